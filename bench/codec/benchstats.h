@@ -1,0 +1,34 @@
+#ifndef RQ_BENCHSTATS_H
+#define RQ_BENCHSTATS_H
+
+// Timing helpers the codec benchmarks share.
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace benchstats {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}
+
+#endif
