@@ -4,6 +4,9 @@
 // Timing helpers the codec benchmarks share.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace benchstats {
@@ -27,6 +30,22 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+inline double mean(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// "median (min-max)" with one decimal.
+inline std::string spread(const std::vector<double> &values)
+{
+    if (values.empty())
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f (%.1f-%.1f)", median(values), *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    return text;
 }
 
 }
