@@ -23,6 +23,8 @@ public:
     void reshape();
     bool showImage(unsigned char *data, unsigned int width, unsigned int height, unsigned int stride);
     bool showYUVImage(unsigned char **planes, int width, int height, int *strides);
+    // Pictures the current view has shown, and those it refused for want of room or memory.
+    void frameCounts(long long *shown, long long *dropped) const;
 
 signals:
     // The view refused a frame for want of room and has room again.
@@ -32,11 +34,13 @@ private:
     void dropView();
 
     bool m_openGl = true;
+    // The view as placed: the OpenGL view's container, or the bitmap view.
+    QWidget *m_view = nullptr;
     NSOpenGLVideoView *m_glView = nullptr;
     NSVideoView *m_bitmapView = nullptr;
     // Held while a frame is handed to the view and while the view is replaced,
     // so the decoder's thread never reaches a view that is being deleted.
-    std::mutex m_viewLock;
+    mutable std::mutex m_viewLock;
 };
 
 #endif
