@@ -636,6 +636,8 @@ void QMediaPlayWindow::settingChange()
 void QMediaPlayWindow::onBtnSetting()
 {
     if (!m_pSettingDlg)
+        emit emitSettingDlgWanted();
+    if (!m_pSettingDlg)
         return;
     const QPoint corner = mapToGlobal(QPoint(0, 0));
     int x = (width() - m_pSettingDlg->width()) / 2 + corner.x();

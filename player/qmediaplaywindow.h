@@ -76,6 +76,8 @@ public:
 signals:
     void emitLoadedPlayFile(PlayItemInfo playItemInfo);
     void emitPlayFileFailure();
+    // The settings dialog is wanted and none was handed in yet.
+    void emitSettingDlgWanted();
     void emitLoadThreadCoomplete();
     void emitUpdateLoadDlg(QList<QString> list);
     void emitDragMediaPlayItemInfo(PlayItemInfo playItemInfo);

@@ -129,12 +129,6 @@ void NewMainWindow::initData()
     m_pPlayBtnWidget = new PlayBtnWidget(this);
     m_pPlayBtnWidget->setProcessEnabledChange(false);
 
-    m_pSettingDlg = new QSettingDlg;
-    m_pSubtitleSettingDlg = new QSubtitleSettingDlg(m_pSettingDlg);
-    m_pSettingDlg->setSettingManager(m_pSettingManager);
-    m_pSettingDlg->setSubtitleSettingDlg(m_pSubtitleSettingDlg);
-    m_pSubtitleSettingDlg->setSettingManager(m_pSettingManager);
-
     m_pMenuBar = new QMenuBar(this);
     m_pMenuBar->setNativeMenuBar(false);
     m_pMenuManager = new QMenuManager(this);
@@ -144,7 +138,7 @@ void NewMainWindow::initData()
     m_pMenuManager->setMediaInfos(m_pMediaInfos);
     m_pMenuManager->setMessageForm(m_pMessageForm);
     m_pMenuManager->setPlayHistoryManager(m_pHistoryManager);
-    m_pMenuManager->setSettingDlg(m_pSettingDlg);
+    connect(m_pMenuManager, &QMenuManager::emitSettingDlgWanted, this, &NewMainWindow::buildSettingDlg);
     m_pMenuManager->initMenu();
     m_pMenuManager->updateMenu();
     m_pPlayBtnWidget->installEventFilter(m_pMenuManager);
@@ -168,12 +162,11 @@ void NewMainWindow::initDlg()
     player->setSettingManager(m_pSettingManager);
     player->setPlayBtnWidget(m_pPlayBtnWidget);
     player->setPlayObject(m_pPlayObject);
-    player->setSubtitleSettingDlg(m_pSubtitleSettingDlg);
     player->setMediaInfos(m_pMediaInfos);
     player->setMessageForm(m_pMessageForm);
     player->setPlayHistoryManager(m_pHistoryManager);
     player->setHiddenDlg(m_pHiddenDlg);
-    player->setSettingDlg(m_pSettingDlg);
+    connect(player, &QMediaPlayWindow::emitSettingDlgWanted, this, &NewMainWindow::buildSettingDlg);
     player->setMenuManager(m_pMenuManager);
     player->show();
 
@@ -273,6 +266,26 @@ void NewMainWindow::dropOnPlayer(const QStringList &paths)
     QCoreApplication::sendEvent(m_pMediaPlayWindow, &drop);
 }
 
+// The settings dialog and its subtitle style dialog are built when first asked for: most plays never
+// open them. They read every value from the settings hub as they are built.
+void NewMainWindow::buildSettingDlg()
+{
+    if (m_pSettingDlg || m_bClosed)
+        return;
+    m_pSettingDlg = new QSettingDlg;
+    m_pSubtitleSettingDlg = new QSubtitleSettingDlg(m_pSettingDlg);
+    m_pSettingDlg->setSettingManager(m_pSettingManager);
+    m_pSettingDlg->setSubtitleSettingDlg(m_pSubtitleSettingDlg);
+    m_pSubtitleSettingDlg->setSettingManager(m_pSettingManager);
+    if (m_pMenuManager->isAlwaysFront()) {
+        m_pSettingDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_pSettingDlg->setFontSettingDlgTOTop(true);
+    }
+    m_pMenuManager->setSettingDlg(m_pSettingDlg);
+    m_pMediaPlayWindow->setSubtitleSettingDlg(m_pSubtitleSettingDlg);
+    m_pMediaPlayWindow->setSettingDlg(m_pSettingDlg);
+}
+
 // One box at a time: files handed over in a row that all fail are told of once.
 void NewMainWindow::onPlayFileFailure()
 {
@@ -291,6 +304,7 @@ void NewMainWindow::OnBtnClose()
 // The dialogs go first; the player window holds guarded pointers to them.
 void NewMainWindow::closeEvent(QCloseEvent *event)
 {
+    m_bClosed = true;
     delete m_pSubtitleSettingDlg;
     m_pSubtitleSettingDlg = nullptr;
     delete m_pSettingDlg;

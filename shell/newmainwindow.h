@@ -104,6 +104,7 @@ private:
     void setGlobalFunction();
     void updateMaxButtons();
     void dropOnPlayer(const QStringList &paths);
+    void buildSettingDlg();
     // One "geometry" animation of the current toggle.
     QPropertyAnimation *animate(QWidget *widget, const QRect &from, const QRect &to);
 
@@ -138,6 +139,8 @@ private:
     // The pair of the last playlist toggle; a new toggle stops it first.
     QList<QPointer<QPropertyAnimation>> m_animations;
     QStringList m_startPaths;
+    // Set by the close: the settings dialogs are not built again.
+    bool m_bClosed = false;
     bool m_bFailureShown = false;
 };
 

@@ -40,6 +40,7 @@ public:
     void setMessageForm(QMessageForm *messageForm);
     void setPlayHistoryManager(QPlayHistoryManager *historyManager);
     void setSettingDlg(QSettingDlg *settingDlg);
+    bool isAlwaysFront() const;
 
     QZRMenu *getNormalMenu() const;
     QZRMenu *getScreenshotsMenu() const;
@@ -63,6 +64,8 @@ signals:
     void emitActNext();
     void emitSnapShot();
     void emitWindowAlwaysFront();
+    // The settings dialog is wanted and none was handed in yet.
+    void emitSettingDlgWanted();
     void emitIsFullScreen();
     void emitFullScreenToNormal();
     void emitScreenSize(QSize size);

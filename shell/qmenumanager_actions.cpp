@@ -290,9 +290,16 @@ void QMenuManager::setAlwaysFront(bool check)
         m_actAlwaysFront->setChecked(check);
 }
 
+bool QMenuManager::isAlwaysFront() const
+{
+    return m_bAlwaysFront;
+}
+
 // Brought up again in front, on the page asked for.
 void QMenuManager::settingsPage(int page)
 {
+    if (!m_pSettingDlg)
+        emit emitSettingDlgWanted();
     if (!m_pSettingDlg)
         return;
     m_pSettingDlg->setSelectedTag(page);

@@ -34,6 +34,8 @@ private slots:
     void startSettings_data();
     void startSettings();
     void sizeAndPlace();
+    void settingsDialogOnFirstUse_data();
+    void settingsDialogOnFirstUse();
     void closeDeletesTheDialogsOnce();
     void fileOpenRestoresTheWindow();
     void handedOverFileThatDoesNotPlay_data();
@@ -187,12 +189,49 @@ void tst_NewMainWindow::sizeAndPlace()
     QCOMPARE(player->geometry(), QRect(4, 26, 1085 - 8, 644 - 30));
 }
 
+void tst_NewMainWindow::settingsDialogOnFirstUse_data()
+{
+    QTest::addColumn<QString>("deinterlace");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("disable") << "0" << "m_btnDisable";
+    QTest::newRow("auto") << "1" << "m_btnAuto";
+    QTest::newRow("enable") << "2" << "m_btnInternet";
+}
+
+// The settings dialog is built when first asked for, and shows the values the hub holds by then;
+// a second request brings up the same dialog.
+void tst_NewMainWindow::settingsDialogOnFirstUse()
+{
+    QFETCH(QString, deinterlace);
+    QFETCH(QString, checked);
+    store("Deinterlace_Item", "Deinterlace_Item_Value", deinterlace);
+    NewMainWindow window;
+    showWindow(window);
+    QVERIFY(!settingDialog());
+
+    QWidget *button = child<QWidget>(child<PlayBtnWidget>(&window), "m_btnSetttings");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<QSettingDlg> settings = settingDialog();
+    QVERIFY(settings);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible(), Long);
+    QVERIFY(child<QSubtitleSettingDlg>(settings.data()));
+    for (const char *name : {"m_btnDisable", "m_btnAuto", "m_btnInternet"})
+        QCOMPARE(child<QAbstractButton>(settings.data(), name)->isChecked(), checked == QLatin1String(name));
+
+    settings->hide();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible(), Long);
+    QCOMPARE(settingDialog(), settings.data());
+}
+
 // Closing deletes the subtitle style dialog before the settings dialog, once; keys and the player
-// window's road after the close find neither.
+// window's road after the close find neither, and build none again.
 void tst_NewMainWindow::closeDeletesTheDialogsOnce()
 {
     NewMainWindow window;
     showWindow(window);
+    QWidget *settingsButton = child<QWidget>(child<PlayBtnWidget>(&window), "m_btnSetttings");
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
     QPointer<QSettingDlg> settings = settingDialog();
     QVERIFY(settings);
     QPointer<QSubtitleSettingDlg> subtitles = child<QSubtitleSettingDlg>(settings.data());
@@ -212,7 +251,8 @@ void tst_NewMainWindow::closeDeletesTheDialogsOnce()
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(player, Qt::Key_Right);
     player->onStopPlay();
-    QTest::mouseClick(child<QWidget>(child<PlayBtnWidget>(&window), "m_btnSetttings"), Qt::LeftButton);
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    QVERIFY(!settingDialog());
 }
 
 // A path handed over to a minimised window restores it and then plays.
