@@ -1,5 +1,6 @@
 #include "services/zrlogging.h"
 #include "shell/newmainwindow.h"
+#include "shell/qgldriverwarmup.h"
 #include "shell/quitsignalnotifier.h"
 #include "shell/qzrapplicationlister.h"
 #include "toolkit/zrapplicationlook.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     if (app.isRunning())
         return app.sendMessage(QString(), 5000) ? 0 : 1;
 
+    QGlDriverWarmup glDriver;
     ZrApplicationLook::install();
     NewMainWindow window;
     if (app.isStartRunning()) {
