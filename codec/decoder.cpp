@@ -10,9 +10,10 @@ extern "C" {
 namespace rq {
 
 namespace {
-// What the pictures in flight of every decoding thread may take together: each frame thread holds one more,
-// and on large pictures threads past four add little speed. Four at least, which 8K needs.
-constexpr int64_t kMostThreadBytes = int64_t(100) << 20;
+// What the pictures in flight of every decoding thread may take together: each frame thread holds one more
+// picture and tables of its own. Four threads at least, which keep up with 1080p and 4K; smaller pictures,
+// cheap to hold, get one a core.
+constexpr int64_t kMostThreadBytes = int64_t(12) << 20;
 constexpr int64_t kFewestCappedThreads = 4;
 
 // Threads for "one a core".

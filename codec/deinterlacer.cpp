@@ -27,10 +27,15 @@ void Deinterlacer::push(FramePtr frame, AVRational timeBase, std::vector<FramePt
         m_width = frame->width;
         m_height = frame->height;
         m_format = frame->format;
-        if (mode == 1 || mode == 2)
-            m_graph.configureVideo(frame.get(), timeBase,
-                                   std::string("yadif=mode=send_frame:parity=auto:deint=")
-                                       + (mode == 1 ? "interlaced" : "all"));
+        m_built = false;
+    }
+    // For the marked ones the filter comes with the first of them: progressive pictures before it pass as
+    // they are, rather than wait in the filter, which holds two.
+    if (!m_built && (mode == 2 || (mode == 1 && frame->interlaced_frame))) {
+        m_built = true;
+        m_graph.configureVideo(frame.get(), timeBase,
+                               std::string("yadif=mode=send_frame:parity=auto:deint=")
+                                   + (mode == 1 ? "interlaced" : "all"));
     }
     if (!m_graph.isConfigured()) {
         out.push_back(std::move(frame));

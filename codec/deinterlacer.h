@@ -10,7 +10,8 @@ namespace rq {
 
 // Deinterlaces decoded pictures in decoding order, where the filter sees every neighbouring picture.
 // Mode 0 passes pictures through, 1 deinterlaces those marked interlaced, 2 every picture. The filter
-// holds one picture back; finish() lets it out at the end of the stream.
+// holds one picture back; finish() lets it out at the end of the stream. In mode 1 it is set up only once a
+// picture marked interlaced comes.
 class Deinterlacer
 {
 public:
@@ -26,6 +27,8 @@ private:
     const std::atomic<int> &m_mode;
     FilterGraph m_graph;
     int m_builtMode = 0;
+    // Whether the filter was set up, or tried, for the mode and picture shape.
+    bool m_built = false;
     int m_width = 0, m_height = 0, m_format = -1;
     AVRational m_timeBase{1, AV_TIME_BASE};
 };

@@ -49,6 +49,8 @@ bool FilterGraph::configureAudio(int rate, const AVChannelLayout &layout, AVSamp
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
         return false;
+    // Audio filters work on a few kilobytes at a time: no threads of the graph's own, which are one a core.
+    m_graph->nb_threads = 1;
     char layoutName[64] = {};
     av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
     const std::string args = "sample_rate=" + std::to_string(rate) + ":sample_fmt="

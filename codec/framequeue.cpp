@@ -43,7 +43,8 @@ bool FrameQueue::pop(Entry &entry, int serial)
 
 bool FrameQueue::fullLocked() const
 {
-    return int(m_entries.size()) >= m_capacity || (m_mostBytes && m_bytes >= m_mostBytes);
+    const int size = int(m_entries.size());
+    return size >= m_capacity || (m_mostBytes && size >= m_fewest && m_bytes >= m_mostBytes);
 }
 
 size_t FrameQueue::bytesOf(const Entry &entry)

@@ -11,7 +11,8 @@
 namespace rq {
 
 // Decoded pictures or converted audio on their way to the presenter or the audio device, bounded in entries
-// and, if given, in bytes of frame data (one entry always fits), with the serial of the seek they belong to.
+// and, if given, in bytes of frame data, with the serial of the seek they belong to. The bytes bound holds
+// only from `fewest` entries on, so that large pictures still queue that deep (one at least).
 // An entry without a frame marks the end of the stream.
 class FrameQueue
 {
@@ -27,7 +28,10 @@ public:
         bool end = false;
     };
 
-    explicit FrameQueue(int capacity, size_t mostBytes = 0) : m_capacity(capacity), m_mostBytes(mostBytes) {}
+    explicit FrameQueue(int capacity, size_t mostBytes = 0, int fewest = 1)
+        : m_capacity(capacity), m_mostBytes(mostBytes), m_fewest(fewest)
+    {
+    }
 
     // Blocks while full; drops entries of an old serial; false once aborted.
     bool push(Entry entry);
@@ -63,6 +67,7 @@ private:
 
     const int m_capacity;
     const size_t m_mostBytes;
+    const int m_fewest;
     size_t m_bytes = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_spaceCond;

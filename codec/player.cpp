@@ -14,9 +14,11 @@
 namespace rq {
 
 namespace {
-// Pictures decoded ahead: as many as fit the bytes, so that small pictures queue deeper than 4K ones (two).
+// Pictures decoded ahead: as many as fit the bytes, so that small pictures queue deeper (1080p three, 720p
+// six) than 4K ones (two). Each picture queued is one more the decoder's pool holds.
 constexpr int kVideoFrames = 6;
-constexpr size_t kVideoBytes = size_t(20) << 20;
+constexpr size_t kVideoBytes = size_t(8) << 20;
+constexpr int kFewestVideoFrames = 2;
 constexpr int kAudioChunks = 32;
 constexpr std::chrono::milliseconds kStepTimeout(10000);
 // The longest a start or a seek waits for the picture queue to fill.
@@ -146,7 +148,7 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
 
     m_videoPackets = std::make_unique<PacketQueue>(&m_readerWake);
     m_audioPackets = std::make_unique<PacketQueue>(&m_readerWake);
-    m_videoFrames = std::make_unique<FrameQueue>(kVideoFrames, kVideoBytes);
+    m_videoFrames = std::make_unique<FrameQueue>(kVideoFrames, kVideoBytes, kFewestVideoFrames);
     m_audioFrames = std::make_unique<FrameQueue>(kAudioChunks);
 
     const int serial = m_sync.serial + 1;

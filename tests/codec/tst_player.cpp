@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
 
 #include <QDir>
@@ -151,6 +152,9 @@ private slots:
     void pausedSeeksShowTheirTarget();
     void presenterTakesWhatItLookedAt();
     void producerWaitsForRoomInTheQueue();
+    void queueHoldsPicturesByBytes_data();
+    void queueHoldsPicturesByBytes();
+    void progressivePicturesPassTheDeinterlacer();
     void stepHoldsNoOtherCall();
     void destroyedFromItsOwnCallback();
     void silentPlayersPlayTogether_data();
@@ -997,6 +1001,87 @@ struct Call {
     }
 };
 
+}
+
+void TestPlayer::queueHoldsPicturesByBytes_data()
+{
+    // The bound in bytes, in pictures of the test's size; how many pictures the queue takes before it is full.
+    QTest::addColumn<double>("mostPictures");
+    QTest::addColumn<int>("fewest");
+    QTest::addColumn<int>("holds");
+
+    QTest::newRow("bytes bound, small pictures") << 2.5 << 2 << 3;
+    QTest::newRow("bytes bound below the fewest, large pictures") << 0.5 << 2 << 2;
+    QTest::newRow("one large picture") << 0.5 << 1 << 1;
+    QTest::newRow("entries bound") << 100.0 << 2 << 6;
+    QTest::newRow("no bytes bound") << 0.0 << 2 << 6;
+}
+
+void TestPlayer::queueHoldsPicturesByBytes()
+{
+    QFETCH(double, mostPictures);
+    QFETCH(int, fewest);
+    QFETCH(int, holds);
+
+    size_t pictureBytes = 0;
+    for (const AVBufferRef *buf : picture(1, true).frame->buf)
+        pictureBytes += buf ? buf->size : 0;
+    rq::FrameQueue frames(6, size_t(mostPictures * pictureBytes), fewest);
+    frames.flush(1);
+    // Filled by a producer of its own, which a queue that took too few would hold up.
+    std::atomic<int> pushed{0};
+    std::thread producer([&] {
+        for (int i = 0; i < holds; ++i)
+            if (frames.push(picture(1, i == 0)))
+                ++pushed;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(int(pushed), holds, 10000);
+    producer.join();
+    QCOMPARE(frames.size(), holds);
+    // Full: one more waits until a picture is taken.
+    std::atomic<int> room{-1};
+    std::thread waiter([&] { room = frames.waitForSpace(1) ? 1 : 0; });
+    QCOMPARE(int(room), -1);
+    rq::FrameQueue::Entry taken;
+    QVERIFY(frames.pop(taken));
+    waiter.join();
+    QCOMPARE(int(room), 1);
+}
+
+void TestPlayer::progressivePicturesPassTheDeinterlacer()
+{
+    // Deinterlacing the marked pictures: progressive ones come out at once and untouched, as no filter holds
+    // them; from the first marked one on, the filter holds one back. Every picture holds one back.
+    std::atomic<int> mode{1};
+    rq::Deinterlacer deinterlacer(mode);
+    const AVRational timeBase{1, 25};
+    std::vector<rq::FramePtr> out;
+    for (int i = 0; i < 3; ++i) {
+        rq::FrameQueue::Entry entry = picture(1, true);
+        entry.frame->best_effort_timestamp = i;
+        const uint8_t *data = entry.frame->data[0];
+        out.clear();
+        deinterlacer.push(std::move(entry.frame), timeBase, out);
+        QCOMPARE(int(out.size()), 1);
+        QCOMPARE(out[0]->data[0], data);
+    }
+    for (int i = 3; i < 5; ++i) {
+        rq::FrameQueue::Entry entry = picture(1, true);
+        entry.frame->best_effort_timestamp = i;
+        entry.frame->interlaced_frame = 1;
+        out.clear();
+        deinterlacer.push(std::move(entry.frame), timeBase, out);
+        QCOMPARE(int(out.size()), i == 3 ? 0 : 1);
+    }
+    out.clear();
+    deinterlacer.finish(out);
+    QCOMPARE(int(out.size()), 1);
+
+    mode = 2;
+    rq::FrameQueue::Entry entry = picture(1, true);
+    out.clear();
+    deinterlacer.push(std::move(entry.frame), timeBase, out);
+    QCOMPARE(int(out.size()), 0);
 }
 
 void TestPlayer::stepHoldsNoOtherCall()
