@@ -57,12 +57,13 @@ void AudioOutput::openSilently()
     m_sink->setPaused(m_paused);
 }
 
-bool AudioOutput::open(int rate, const std::string &device)
+bool AudioOutput::open(int rate, const std::string &device, bool alone)
 {
     close();
     if (rate <= 0)
         return false;
     m_rate = rate;
+    m_alone = alone;
     m_spectrum.reset(rate);
     m_acquired = GlobalOptions::instance().acquireAudio();
     const char *name = device.empty() ? nullptr : device.c_str();
@@ -72,6 +73,16 @@ bool AudioOutput::open(int rate, const std::string &device)
     }
     openSilently();
     return true;
+}
+
+int AudioOutput::bufferSamples() const
+{
+    if (!m_alone)
+        return m_rate <= 24000 ? 512 : 1024;
+    int samples = 256;
+    while (samples * 2 <= m_rate / 20)
+        samples *= 2;
+    return samples;
 }
 
 void AudioOutput::close()

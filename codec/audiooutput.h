@@ -26,7 +26,8 @@ public:
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
 
-    bool open(int rate, const std::string &device);
+    // alone: no pictures go with the sound, so larger buffers may keep the device's thread asleep longer.
+    bool open(int rate, const std::string &device, bool alone);
     void close();
     void setPaused(bool paused);
     // Runs f while the callback cannot run.
@@ -39,8 +40,10 @@ private:
     void fill(uint8_t *stream, int length);
     bool openDevice(const char *name);
     void openSilently();
-    // Samples in one buffer: about 20 ms, so that the clock moves in steps no coarser than that.
-    int bufferSamples() const { return m_rate <= 24000 ? 512 : 1024; }
+    // Samples in one buffer. With pictures about 20 ms, so that the clock moves in steps no coarser than that;
+    // sound alone takes the largest power of two within 50 ms, the period at which the level bars ask for
+    // the spectrum, so that each of their blocks still finds new sound.
+    int bufferSamples() const;
 
     FrameQueue &m_chunks;
     SyncState &m_sync;
@@ -50,6 +53,7 @@ private:
     bool m_acquired = false;
     bool m_paused = true;
     bool m_silent = false;
+    bool m_alone = false;
     int m_rate = 0;
     double m_latency = 0;  // seconds between filling a buffer and hearing it
     // Touched by the callback only.

@@ -200,7 +200,7 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
         const int rate = std::min(st->codecpar->sample_rate, AudioDecoder::kMostOutputRate);
         auto decoder = std::make_unique<AudioDecoder>(*m_audioPackets, *m_audioFrames, m_sync, rate, m_sound);
         auto output = std::make_unique<AudioOutput>(*m_audioFrames, m_sync, m_spectrum);
-        if (decoder->open(st, m_input->startTime(), threads) && output->open(rate, m_audioDevice)) {
+        if (decoder->open(st, m_input->startTime(), threads) && output->open(rate, m_audioDevice, !m_videoDecoder)) {
             m_audioDecoder = std::move(decoder);
             m_audio = std::move(output);
         }

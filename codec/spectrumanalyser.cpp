@@ -18,13 +18,20 @@ namespace {
 constexpr double kFloorDb = -80.0;
 }
 
-SpectrumAnalyser::SpectrumAnalyser() : m_ring(kWindow, 0.0f)
+SpectrumAnalyser::SpectrumAnalyser()
+    : m_ring(kWindow, 0.0f), m_window(kWindow), m_twiddleRe(kBins), m_twiddleIm(kBins)
 {
+    for (int i = 0; i < kWindow; ++i)
+        m_window[i] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kWindow - 1)));
+    for (int k = 0; k < kBins; ++k) {
+        m_twiddleRe[k] = float(std::cos(2.0 * M_PI * k / kWindow));
+        m_twiddleIm[k] = float(-std::sin(2.0 * M_PI * k / kWindow));
+    }
     const float scale = 1.0f;
     av_tx_fn fn = nullptr;
-    m_in = static_cast<float *>(av_malloc(sizeof(AVComplexFloat) * kWindow));
-    m_out = static_cast<float *>(av_malloc(sizeof(AVComplexFloat) * kWindow));
-    if (m_in && m_out && av_tx_init(&m_fft, &fn, AV_TX_FLOAT_FFT, 0, kWindow, &scale, 0) == 0)
+    m_in = static_cast<float *>(av_malloc(sizeof(AVComplexFloat) * kBins));
+    m_out = static_cast<float *>(av_malloc(sizeof(AVComplexFloat) * kBins));
+    if (m_in && m_out && av_tx_init(&m_fft, &fn, AV_TX_FLOAT_FFT, 0, kBins, &scale, 0) == 0)
         m_transform = fn;
 }
 
@@ -56,44 +63,52 @@ void SpectrumAnalyser::feed(const int16_t *samples, int frames, double lastPts)
 
 unsigned char *SpectrumAnalyser::block()
 {
-    std::vector<float> magnitudes(kBins);
-    int rate;
-    double pts;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_rate <= 0 || !m_transform)
-            return nullptr;
-        rate = m_rate;
-        pts = m_pts;
-        auto *in = reinterpret_cast<AVComplexFloat *>(m_in);
-        auto *out = reinterpret_cast<AVComplexFloat *>(m_out);
-        for (int i = 0; i < kWindow; ++i) {
-            const float hann = 0.5f - 0.5f * std::cos(2.0f * float(M_PI) * i / (kWindow - 1));
-            in[i].re = m_ring[(m_pos + i) % kWindow] * hann;
-            in[i].im = 0.0f;
-        }
-        m_transform(m_fft, out, in, sizeof(AVComplexFloat));
-        for (int k = 0; k < kBins; ++k)
-            magnitudes[k] = std::hypot(out[k].re, out[k].im);
-    }
     const uint32_t payload = kBins * 2;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_rate <= 0 || !m_transform)
+        return nullptr;
+    auto *in = reinterpret_cast<AVComplexFloat *>(m_in);
+    auto *z = reinterpret_cast<AVComplexFloat *>(m_out);
+    // Even samples as the real parts, odd ones as the imaginary parts.
+    for (int n = 0; n < kBins; ++n) {
+        const int i = 2 * n;
+        const int at = (m_pos + i) % kWindow;
+        in[n].re = m_ring[at] * m_window[i];
+        in[n].im = m_ring[(at + 1) % kWindow] * m_window[i + 1];
+    }
+    m_transform(m_fft, z, in, sizeof(AVComplexFloat));
+
     auto *block = new unsigned char[kHeader + payload]();
     std::memcpy(block, "RQAB", 4);
-    const uint64_t micros = saturated<uint64_t>(pts * 1e6);
+    const uint64_t micros = saturated<uint64_t>(m_pts * 1e6);
     const uint32_t bins = kBins;
-    const uint64_t rate64 = uint64_t(rate);
+    const uint64_t rate64 = uint64_t(m_rate);
     std::memcpy(block + 8, &micros, 8);
     std::memcpy(block + 16, &bins, 4);
     std::memcpy(block + 24, &rate64, 8);
     std::memcpy(block + 40, &payload, 4);
-    // A full-scale sine under a Hann window peaks at a quarter of the window length.
-    const double fullScale = kWindow / 4.0;
+    // A full-scale sine under a Hann window peaks at a quarter of the window length; levels are decibels
+    // of the power against it, from the floor up to 0 dB.
+    const float fullScale = kWindow / 4.0f;
+    const float floorPower = fullScale * fullScale * float(std::pow(10.0, kFloorDb / 10.0));
+    const float fullPower = fullScale * fullScale;
     auto *values = reinterpret_cast<uint16_t *>(block + kHeader);
     for (int k = 0; k < kBins; ++k) {
-        const double magnitude = magnitudes[k] / fullScale;
-        const double db = magnitude > 0 ? 20.0 * std::log10(magnitude) : kFloorDb;
-        const double level = (db - kFloorDb) / -kFloorDb;
-        values[k] = uint16_t(std::lround(std::clamp(level, 0.0, 1.0) * 65535.0));
+        // The spectra of the even (e) and odd (o) samples from the transform of both, then joined.
+        const AVComplexFloat a = z[k], b = z[(kBins - k) % kBins];
+        const float eRe = 0.5f * (a.re + b.re), eIm = 0.5f * (a.im - b.im);
+        const float oRe = 0.5f * (a.im + b.im), oIm = -0.5f * (a.re - b.re);
+        const float re = eRe + m_twiddleRe[k] * oRe - m_twiddleIm[k] * oIm;
+        const float im = eIm + m_twiddleRe[k] * oIm + m_twiddleIm[k] * oRe;
+        const float power = re * re + im * im;
+        if (power <= floorPower) {
+            values[k] = 0;
+        } else if (power >= fullPower) {
+            values[k] = 65535;
+        } else {
+            const float level = (10.0f * std::log10(power / fullPower) - float(kFloorDb)) / -float(kFloorDb);
+            values[k] = uint16_t(std::lround(level * 65535.0f));
+        }
     }
     return block;
 }

@@ -10,7 +10,8 @@ struct AVTXContext;
 namespace rq {
 
 // Keeps the latest samples sent to the audio device and turns them, on request, into the audio block of the
-// C interface: a Hann-windowed spectrum on a decibel scale.
+// C interface: a Hann-windowed spectrum on a decibel scale. The window is real, so a transform of half its
+// length over its even and odd samples gives the spectrum.
 class SpectrumAnalyser
 {
 public:
@@ -36,6 +37,10 @@ private:
     int m_pos = 0;
     int m_rate = 0;
     double m_pts = 0;
+    std::vector<float> m_window;
+    // e^(-2 pi i k / kWindow), which joins the halves' spectra.
+    std::vector<float> m_twiddleRe;
+    std::vector<float> m_twiddleIm;
     AVTXContext *m_fft = nullptr;
     // av_tx wants buffers aligned for its SIMD code.
     float *m_in = nullptr;

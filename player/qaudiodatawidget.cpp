@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +59,7 @@ void QAudioDataWidget::setAudioLogo(QString path)
 {
     m_logo = QPixmap(path);
     m_logo.setDevicePixelRatio(2.0);
-    m_background = QPixmap();
+    m_background = QImage();
 }
 
 void QAudioDataWidget::setBackgroundColor(QColor color)
@@ -67,7 +68,7 @@ void QAudioDataWidget::setBackgroundColor(QColor color)
         m_backgroundColor = color;
     // An opaque colour covers what lies under the widget: its parents need not paint there.
     setAttribute(Qt::WA_OpaquePaintEvent, m_backgroundColor.alpha() == 255);
-    m_background = QPixmap();
+    m_background = QImage();
 }
 
 // Every resize and show starts the bars and peaks from nothing.
@@ -87,43 +88,87 @@ void QAudioDataWidget::resizeBars()
         m_peaks = QVector<int>(m_nBars, 0);
         m_falls = QVector<int>(m_nBars, 0);
     }
-    m_background = QPixmap();
+    m_background = QImage();
     m_shownLevels = QVector<int>(m_nBars, -1);
     m_shownPeaks = QVector<int>(m_nBars, -1);
-    drawBarColumn();
+    m_frameLevels = QVector<int>(m_nBars, -1);
+    m_framePeaks = QVector<int>(m_nBars, -1);
 }
 
-void QAudioDataWidget::drawBarColumn()
+void QAudioDataWidget::drawPictures()
 {
     const AudioDataAttribute &a = m_attribute;
-    m_barColumn = QPixmap();
-    if (a.drawStyle != 0 || a.barWidth < 1 || height() < 1)
-        return;
     const qreal ratio = devicePixelRatioF();
-    m_barColumn = QPixmap(QSize(a.barWidth, height()) * ratio);
-    m_barColumn.setDevicePixelRatio(ratio);
-    m_barColumn.fill(Qt::transparent);
-    QPainter painter(&m_barColumn);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int bottom = height() - 1;
-    for (int c = 0; c < m_nCells; ++c) {
-        const QRectF cell(0, bottom - a.cellHeight - (a.cellHeight + a.cellSpacing) * c, a.barWidth, a.cellHeight);
-        painter.fillPath(QBaseImageDraw::GetRoundedRectanglePath(cell, a.cornerRadius), a.barColor);
+    // Over an opaque colour the pictures need no alpha, and a paint copies rather than blends them.
+    const bool opaque = m_backgroundColor.alpha() == 255;
+    m_background = QImage(size() * ratio, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    m_background.setDevicePixelRatio(ratio);
+    m_background.fill(opaque ? m_backgroundColor : QColor(Qt::transparent));
+    {
+        QPainter painter(&m_background);
+        painter.fillRect(rect(), m_backgroundColor);
+        if (!m_logo.isNull())
+            painter.drawPixmap((width() - m_logo.width() / 2) / 2, (height() - m_logo.height() / 2) / 2, m_logo);
     }
+
+    m_lit = m_background.copy();
+    if (a.drawStyle == 0 && a.barWidth > 0) {
+        QImage column(QSize(a.barWidth, height()) * ratio, QImage::Format_ARGB32_Premultiplied);
+        column.setDevicePixelRatio(ratio);
+        column.fill(Qt::transparent);
+        QPainter cells(&column);
+        cells.setRenderHint(QPainter::Antialiasing);
+        const int bottom = height() - 1;
+        for (int c = 0; c < m_nCells; ++c) {
+            const QRectF cell(0, bottom - a.cellHeight - (a.cellHeight + a.cellSpacing) * c, a.barWidth, a.cellHeight);
+            cells.fillPath(QBaseImageDraw::GetRoundedRectanglePath(cell, a.cornerRadius), a.barColor);
+        }
+        cells.end();
+        QPainter painter(&m_lit);
+        for (int i = 0; i < m_nBars; ++i)
+            painter.drawImage(columnRect(i).topLeft(), column);
+    }
+
+    m_peakRows = m_background.copy();
+    {
+        QPainter painter(&m_peakRows);
+        painter.fillRect(rect(), a.peakColor);
+    }
+
+    m_frame = m_background.copy();
+    m_frameLevels.fill(0);
+    m_framePeaks.fill(0);
+    for (int i = 0; i < m_nBars; ++i)
+        drawColumn(i, 0, 0);
 }
 
-// The colour and the picture at the widget's size, so that a paint only copies them.
-void QAudioDataWidget::drawBackground()
+void QAudioDataWidget::drawColumn(int bar, int shownLevel, int shownPeak)
 {
-    const qreal ratio = devicePixelRatioF();
-    m_background = QPixmap(size() * ratio);
-    m_background.setDevicePixelRatio(ratio);
-    // Filled with an opaque colour the copy needs no alpha and is copied rather than blended.
-    m_background.fill(m_backgroundColor.alpha() == 255 ? m_backgroundColor : QColor(Qt::transparent));
-    QPainter painter(&m_background);
-    painter.fillRect(rect(), m_backgroundColor);
-    if (!m_logo.isNull())
-        painter.drawPixmap((width() - m_logo.width() / 2) / 2, (height() - m_logo.height() / 2) / 2, m_logo);
+    const QRect rows = changedRows(bar, shownLevel, shownPeak);
+    m_frameLevels[bar] = int(m_levels[bar]);
+    m_framePeaks[bar] = peakOf(bar);
+    if (rows.isEmpty())
+        return;
+    const AudioDataAttribute &a = m_attribute;
+    const int bottom = height() - 1;
+    const int level = int(m_levels[bar]);
+    const int barTop = a.drawStyle == 0 && level > 0 ? bottom - a.cellHeight - (a.cellHeight + a.cellSpacing) * (level - 1)
+                                                     : height();
+    const int peak = peakOf(bar);
+    const int peakRow = peak > 0 ? bottom - peak - 1 : -1;
+    const qreal ratio = m_frame.devicePixelRatio();
+    const int x0 = qFloor(rows.left() * ratio);
+    const int x1 = qMin(m_frame.width(), qFloor((rows.right() + 1) * ratio));
+    if (x1 <= x0)
+        return;
+    const int offset = x0 * 4;
+    const size_t bytes = size_t(x1 - x0) * 4;
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+        const QImage &source = y == peakRow ? m_peakRows : y >= barTop ? m_lit : m_background;
+        const int end = qMin(m_frame.height(), qFloor((y + 1) * ratio));
+        for (int row = qFloor(y * ratio); row < end; ++row)
+            std::memcpy(m_frame.scanLine(row) + offset, source.constScanLine(row) + offset, bytes);
+    }
 }
 
 QRect QAudioDataWidget::columnRect(int bar) const
@@ -131,32 +176,39 @@ QRect QAudioDataWidget::columnRect(int bar) const
     return QRect((m_attribute.barWidth + m_attribute.barSpacing) * bar, 0, m_attribute.barWidth, height());
 }
 
-// The rows of a column between the old and the new tops of its bar and its peak mark.
-QRegion QAudioDataWidget::changedColumns() const
+int QAudioDataWidget::peakOf(int bar) const
+{
+    return bar < m_peaks.size() ? qMax(m_peaks[bar], 0) : 0;
+}
+
+// The rows between the old and the new tops of a column's bar and its peak mark.
+QRect QAudioDataWidget::changedRows(int bar, int shownLevel, int shownPeak) const
 {
     const AudioDataAttribute &a = m_attribute;
+    const int level = int(m_levels[bar]);
+    const int peak = peakOf(bar);
+    if (level == shownLevel && peak == shownPeak)
+        return QRect();
+    const QRect column = columnRect(bar);
+    if (shownLevel < 0 || shownPeak < 0)
+        return column;
     const int bottom = height() - 1;
     const auto barTop = [&](int t) { return t > 0 ? bottom - a.cellHeight - (a.cellHeight + a.cellSpacing) * (t - 1) : height(); };
     const auto peakRow = [&](int p) { return p > 0 ? bottom - p - 1 : height(); };
+    const int oldTop = barTop(shownLevel), newTop = barTop(level);
+    const int oldPeak = peakRow(shownPeak), newPeak = peakRow(peak);
+    const int top = qMin(qMin(oldTop, newTop), qMin(oldPeak, newPeak));
+    const int end = qMax(qMax(level != shownLevel ? qMax(oldTop, newTop) : top,
+                              peak != shownPeak ? qMax(oldPeak, newPeak) + 1 : top),
+                         top + 1);
+    return QRect(column.x(), top, column.width(), end - top) & column;
+}
+
+QRegion QAudioDataWidget::changedColumns() const
+{
     QRegion changed;
-    for (int i = 0; i < m_nBars; ++i) {
-        const int level = int(m_levels[i]);
-        const int peak = i < m_peaks.size() ? qMax(m_peaks[i], 0) : 0;
-        if (level == m_shownLevels[i] && peak == m_shownPeaks[i])
-            continue;
-        const QRect column = columnRect(i);
-        if (m_shownLevels[i] < 0 || m_shownPeaks[i] < 0) {
-            changed += column;
-            continue;
-        }
-        const int oldTop = barTop(m_shownLevels[i]), newTop = barTop(level);
-        const int oldPeak = peakRow(m_shownPeaks[i]), newPeak = peakRow(peak);
-        const int top = qMin(qMin(oldTop, newTop), qMin(oldPeak, newPeak));
-        const int end = qMax(qMax(level != m_shownLevels[i] ? qMax(oldTop, newTop) : top,
-                                  peak != m_shownPeaks[i] ? qMax(oldPeak, newPeak) + 1 : top),
-                             top + 1);
-        changed += QRect(column.x(), top, column.width(), qMin(end, height()) - top);
-    }
+    for (int i = 0; i < m_nBars; ++i)
+        changed += changedRows(i, m_shownLevels[i], m_shownPeaks[i]);
     return changed;
 }
 
@@ -196,6 +248,10 @@ bool QAudioDataWidget::setAudioData(unsigned char *data, int sps)
             m_falls[i] = 0;
         }
     }
+    if (!m_frame.isNull() && !m_background.isNull()) {
+        for (int i = 0; i < m_nBars; ++i)
+            drawColumn(i, m_frameLevels[i], m_framePeaks[i]);
+    }
     m_bNewData = true;
     // The polyline crosses every column; cells and peaks repaint only where they moved.
     if (m_attribute.drawStyle == 1)
@@ -207,12 +263,12 @@ bool QAudioDataWidget::setAudioData(unsigned char *data, int sps)
 
 void QAudioDataWidget::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
     if (m_background.isNull())
-        drawBackground();
-    painter.drawPixmap(0, 0, m_background);
+        drawPictures();
+    QPainter painter(this);
     // A repaint that no block caused shows the picture alone.
     if (!m_bNewData) {
+        painter.drawImage(0, 0, m_background);
         for (int i = 0; i < m_nBars; ++i) {
             if (event->region().intersects(columnRect(i))) {
                 m_shownLevels[i] = -1;
@@ -222,34 +278,25 @@ void QAudioDataWidget::paintEvent(QPaintEvent *event)
         return;
     }
 
+    painter.drawImage(0, 0, m_frame);
     const AudioDataAttribute &a = m_attribute;
-    const int bottom = m_drawRect.bottom();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath line;
-    for (int i = 0; i < m_levels.size(); ++i) {
-        const int x = (a.barWidth + a.barSpacing) * i;
-        const int t = int(m_levels[i]);
-        if (a.drawStyle == 0) {
-            if (t > 0 && !m_barColumn.isNull()) {
-                const int top = qMax(0, bottom - a.cellHeight - (a.cellHeight + a.cellSpacing) * (t - 1));
-                const qreal ratio = m_barColumn.devicePixelRatio();
-                painter.drawPixmap(QPointF(x, top), m_barColumn,
-                                   QRectF(0, top * ratio, a.barWidth * ratio, (height() - top) * ratio));
-            }
-        } else if (a.drawStyle == 1) {
-            const QPointF top(a.barWidth * i, bottom - a.cellHeight * t);
+    if (a.drawStyle == 1) {
+        const int bottom = m_drawRect.bottom();
+        QPainterPath line;
+        for (int i = 0; i < m_levels.size(); ++i) {
+            const QPointF top(a.barWidth * i, bottom - a.cellHeight * int(m_levels[i]));
             if (i == 0)
                 line.moveTo(top);
             else
                 line.lineTo(top);
         }
-        if (a.showPeak && i < m_peaks.size() && m_peaks[i] > 0)
-            painter.fillRect(QRect(x, bottom - m_peaks[i] - 1, a.barWidth, 1), a.peakColor);
-        m_shownLevels[i] = t;
-        m_shownPeaks[i] = i < m_peaks.size() ? qMax(m_peaks[i], 0) : 0;
-    }
-    if (a.drawStyle == 1)
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.strokePath(line, QPen(a.barColor, a.barWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    }
+    for (int i = 0; i < m_nBars; ++i) {
+        m_shownLevels[i] = int(m_levels[i]);
+        m_shownPeaks[i] = peakOf(i);
+    }
     m_bNewData = false;
 }
 

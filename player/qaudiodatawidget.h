@@ -3,6 +3,7 @@
 
 #include "player/audiodataattribute.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QVector>
 #include <QWidget>
@@ -34,12 +35,19 @@ protected:
 
 private:
     void resizeBars();
-    // One bar of every cell, drawn once per size; a bar of t cells is its bottom part.
-    void drawBarColumn();
-    void drawBackground();
+    // The picture alone, the picture under every cell lit and the picture under a peak mark at every row,
+    // drawn once per size; the frame is the picture with the bars and peaks of the latest block, kept
+    // up to date by copying rows from them.
+    void drawPictures();
+    // Brings the frame's rows of one column from the bar and peak it shows to the current ones.
+    void drawColumn(int bar, int shownLevel, int shownPeak);
+    // The rows of a column that differ between the bar and peak shown and the current ones; the whole
+    // column when what is shown is unknown (-1).
+    QRect changedRows(int bar, int shownLevel, int shownPeak) const;
     // The columns whose bar or peak differ from what the screen shows.
     QRegion changedColumns() const;
     QRect columnRect(int bar) const;
+    int peakOf(int bar) const;
 
     AudioDataAttribute m_attribute;
     QRect m_drawRect = QRect(0, 0, 400, 100);
@@ -53,8 +61,13 @@ private:
     // The levels and peaks on the screen; -1 where a repaint without a block wiped them.
     QVector<int> m_shownLevels;
     QVector<int> m_shownPeaks;
-    QPixmap m_barColumn;
-    QPixmap m_background;
+    // The levels and peaks in the frame; -1 where it has yet to be drawn.
+    QVector<int> m_frameLevels;
+    QVector<int> m_framePeaks;
+    QImage m_background;
+    QImage m_lit;
+    QImage m_peakRows;
+    QImage m_frame;
     QPixmap m_logo;
     QColor m_backgroundColor = Qt::transparent;
 };

@@ -9,6 +9,11 @@
 
 int main(int argc, char *argv[])
 {
+    // Window pictures go to the X server over the connection, not through shared memory: with shared memory
+    // each paint of a region sent before waits for a round trip to the server, which the level bars pay 20
+    // times a second. Our paints are small; the video is drawn with OpenGL.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QZrApplicationLister app(argc, argv);
     QuitSignalNotifier quitNotifier;
     // A start that hands over builds no main window: its playlist and settings would be written
