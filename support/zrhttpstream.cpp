@@ -282,7 +282,7 @@ size_t ZrHttpStream::onHeader(char *data, size_t size, size_t count, void *self)
 {
     ZrHttpStream *stream = static_cast<ZrHttpStream *>(self);
     stream->m_receivedAnything = true;
-    stream->m_response->appendHeaderLine(QByteArray(data, static_cast<int>(size * count)));
+    stream->m_response->appendHeaderLine(QByteArray::fromRawData(data, static_cast<int>(size * count)));
     return size * count;
 }
 

@@ -318,6 +318,11 @@ void TestZRHTTPRequest::responseHeaderLines_data()
         << QList<QByteArray>{"Early: no\r\n", "HTTP/1.1 200 OK\r\n", "no colon here\r\n", ": empty name\r\n",
                              "Value-With: a:b \r\n"}
         << 200 << "HTTP/1.1" << "HTTP/1.1 200 OK" << QVariantMap{{"Value-With", "a:b"}} << false;
+    QTest::newRow("cookies, spaced names, empty values")
+        << QList<QByteArray>{"  HTTP/1.1 200 OK  \r\n", "set-cookie: a=1\r\n", "WWW-authenticate\t :\tBasic\r\n",
+                             "Set-Cookie: b=2\r\n", "X-Empty:\r\n", "\r\n"}
+        << 200 << "HTTP/1.1" << "HTTP/1.1 200 OK"
+        << QVariantMap{{"Set-Cookie", "a=1\nb=2"}, {"Www-Authenticate", "Basic"}, {"X-Empty", ""}} << true;
 }
 
 void TestZRHTTPRequest::responseHeaderLines()
