@@ -369,20 +369,21 @@ void ZRHTTPRequest::handleBytesAvailable()
 {
     if (responseHeaders().isEmpty())
         readResponseHeaders();
-    if (complete() || !m_readStream || !m_readStream->hasBytesAvailable())
+    if (complete() || !m_readStream || m_readStream->bytesAvailable() == 0)
         return;
 
     const quint64 announced = contentLength();
     qint64 size = announced > 262144 ? 262144 : announced > 65536 ? 65536 : 16384;
-    size = throttledReadLength(size);
-    // Every read of the request goes to one buffer: a new one each time would be faulted in
-    // anew. What is kept past this call is copied.
+    size = qMin(throttledReadLength(size), m_readStream->bytesAvailable());
+    // Every read of the request goes to one buffer, which keeps its memory: a new one each time
+    // would be faulted in anew. What is kept past this call shares it, and the next read detaches.
     if (m_readBuffer.size() < size)
         m_readBuffer.resize(static_cast<int>(size));
     const qint64 read = m_readStream->read(m_readBuffer.data(), size);
     if (read <= 0)
         return;
-    const QByteArray buffer = QByteArray::fromRawData(m_readBuffer.constData(), static_cast<int>(read));
+    m_readBuffer.resize(static_cast<int>(read));
+    const QByteArray buffer = m_readBuffer;
 
     QByteArray inflated;
     const bool inflating = isResponseCompressed() && !shouldWaitToInflateCompressedResponses();
@@ -410,7 +411,7 @@ void ZRHTTPRequest::handleBytesAvailable()
         dataBlockSet = static_cast<bool>(m_dataReceivedBlock);
     }
     if (dataBlockSet || ZrSelector::answers<ZRHTTPRequest *, QByteArray>(delegate(), didReceiveDataSelector())) {
-        passOnReceivedData(inflating ? inflated : QByteArray(buffer.constData(), buffer.size()));
+        passOnReceivedData(received);
         return;
     }
     if (downloadDestinationPath().isEmpty()) {
