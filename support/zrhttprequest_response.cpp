@@ -137,7 +137,7 @@ quint64 contentLengthValue(const QString &field, bool *valid)
     if (field.isNull())
         return 0;
     quint64 length = 0;
-    const QStringList values = field.split(',');
+    const QVector<QStringRef> values = field.splitRef(',');
     for (int i = 0; i < values.size(); ++i) {
         bool ok = false;
         const quint64 value = values.at(i).trimmed().toULongLong(&ok, 10);
@@ -199,7 +199,8 @@ void ZRHTTPRequest::readResponseHeaders()
 
     const QVariantMap headers = responseHeaders();
     bool lengthValid = true;
-    const quint64 length = contentLengthValue(headers.value("Content-Length").toString(), &lengthValid);
+    const QString contentLength = QStringLiteral("Content-Length");
+    const quint64 length = contentLengthValue(headers.value(contentLength).toString(), &lengthValid);
     if (!lengthValid) {
         // curl refuses a length that is no number, but reads one too large for 64 bits to the
         // end of the connection: a body whose end cannot be known is no answer.
@@ -207,12 +208,14 @@ void ZRHTTPRequest::readResponseHeaders()
         failWithError(zrRequestError(
             ZRConnectionFailureErrorType, "A connection failure occurred",
             ZrError("NSURLErrorDomain", -1017,
-                    QString("Invalid Content-Length: %1").arg(headers.value("Content-Length").toString()))));
+                    QString("Invalid Content-Length: %1").arg(headers.value(contentLength).toString()))));
         return;
     }
     const QUrl here = url();
-    const ZRCookieList cookies =
-        QNetworkCookie::parseCookies(headers.value("Set-Cookie").toString().toLatin1());
+    const auto setCookie = headers.constFind(QStringLiteral("Set-Cookie"));
+    const ZRCookieList cookies = setCookie == headers.constEnd()
+                                     ? ZRCookieList()
+                                     : QNetworkCookie::parseCookies(setCookie->toString().toLatin1());
     setResponseCookies(cookies);
     if (useCookiePersistence() && !cookies.isEmpty()) {
         ZrCookieStorage::setCookiesFromUrl(cookies, here);
@@ -223,7 +226,7 @@ void ZRHTTPRequest::readResponseHeaders()
     if (!willRedirect()) {
         ZRHTTPRequest *target = mainRequest() ? mainRequest() : this;
         const bool measured = showAccurateProgress() && shouldResetDownloadProgress();
-        if (headers.contains("Content-Length")) {
+        if (headers.contains(contentLength)) {
             if (mainRequest() && allowCompressedResponse() && length == 20 && measured) {
                 // A HEAD answered with the size of a compressed empty body tells nothing.
                 target->setShowAccurateProgress(false);
@@ -241,9 +244,9 @@ void ZRHTTPRequest::readResponseHeaders()
     }
 
     if (shouldAttemptPersistentConnection()) {
-        const QString connection = headers.value("Connection").toString().toLower();
+        const QString connection = headers.value(QStringLiteral("Connection")).toString().toLower();
         if ((header->responseVersion() != "HTTP/1.0" || connection == "keep-alive") && connection != "close") {
-            if (!headers.contains("Keep-Alive")) {
+            if (!headers.contains(QStringLiteral("Keep-Alive"))) {
                 setConnectionCanBeReused(true);
             } else {
                 const QString keepAlive = headers.value("Keep-Alive").toString();
@@ -263,7 +266,7 @@ bool ZRHTTPRequest::willRedirect()
 {
     const QVariantMap headers = responseHeaders();
     const int status = responseStatusCode();
-    if (!shouldRedirect() || !headers.contains("Location")
+    if (!shouldRedirect() || !headers.contains(QStringLiteral("Location"))
         || (status != 301 && status != 302 && status != 303 && status != 307))
         return false;
     requestRedirected();
@@ -343,7 +346,7 @@ void ZRHTTPRequest::parseStringEncodingFromHeaders()
 {
     int encoding = defaultResponseEncoding();
     QString mimeType;
-    parseMimeType(&mimeType, &encoding, responseHeaders().value("Content-Type").toString());
+    parseMimeType(&mimeType, &encoding, responseHeaders().value(QStringLiteral("Content-Type")).toString());
     setResponseEncoding(encoding);
 }
 

@@ -36,9 +36,6 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &ZrHttpStream::onWrite);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &ZrHttpStream::onProgress);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
 
     bool hasContentType = false;
     for (const QPair<QString, QString> &field : message->headerFields()) {
@@ -68,6 +65,10 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
         // A body sent again (a connection that died under it, an authentication round) starts over.
         curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &ZrHttpStream::onSeek);
         curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
+        // The count of bytes sent; a request without a body has none to count.
+        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &ZrHttpStream::onProgress);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
         if (m_method != "POST")
             curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "HEAD") {
