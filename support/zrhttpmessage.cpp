@@ -1,6 +1,8 @@
 #include "support/zrhttpmessage.h"
 
+#include <charconv>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -12,6 +14,25 @@ void trim(const char **begin, const char **end)
         ++*begin;
     while (*end > *begin && space((*end)[-1]))
         --*end;
+}
+
+// Names most answers carry, in canonical form: their strings are shared instead of made anew.
+QString knownName(const char *name, int length)
+{
+    static const QString names[] = {
+        QStringLiteral("Server"),          QStringLiteral("Date"),           QStringLiteral("Content-Type"),
+        QStringLiteral("Content-Length"),  QStringLiteral("Last-Modified"),  QStringLiteral("Connection"),
+        QStringLiteral("Etag"),            QStringLiteral("Accept-Ranges"),  QStringLiteral("Keep-Alive"),
+        QStringLiteral("Location"),        QStringLiteral("Set-Cookie"),     QStringLiteral("Content-Encoding"),
+        QStringLiteral("Transfer-Encoding"), QStringLiteral("Cache-Control"), QStringLiteral("Expires"),
+        QStringLiteral("Vary"),            QStringLiteral("Content-Range"),  QStringLiteral("Www-Authenticate"),
+        QStringLiteral("Proxy-Authenticate")};
+    const QLatin1String given(name, length);
+    for (const QString &known : names) {
+        if (known.size() == length && known.compare(given, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return QString();
 }
 
 } // namespace
@@ -53,16 +74,17 @@ QString ZrHttpMessage::headerField(const QString &name) const
     return QString();
 }
 
-void ZrHttpMessage::appendHeaderLine(const QByteArray &line)
+void ZrHttpMessage::appendHeaderLine(const char *line, int size)
 {
     // Taken apart in place: only what is kept becomes a string.
-    const char *begin = line.constData();
-    const char *end = begin + line.size();
+    const char *begin = line;
+    const char *end = line + size;
     trim(&begin, &end);
     const int length = static_cast<int>(end - begin);
     if (length >= 5 && std::memcmp(begin, "HTTP/", 5) == 0) {
         // A new status line starts the answer anew (after 1xx, or the next leg of an exchange).
         m_fields.clear();
+        m_fields.reserve(16);
         m_complete = false;
         m_statusLine = QString::fromLatin1(begin, length);
         const char *versionEnd = static_cast<const char *>(std::memchr(begin, ' ', static_cast<size_t>(length)));
@@ -71,9 +93,12 @@ void ZrHttpMessage::appendHeaderLine(const QByteArray &line)
         if (versionEnd) {
             const char *codeEnd = static_cast<const char *>(
                 std::memchr(versionEnd + 1, ' ', static_cast<size_t>(end - versionEnd - 1)));
-            m_statusCode = QByteArray::fromRawData(versionEnd + 1, static_cast<int>((codeEnd ? codeEnd : end)
-                                                                                    - versionEnd - 1))
-                               .toInt();
+            // Digits only, all of them: anything else is no code.
+            const char *codeBegin = versionEnd + 1;
+            if (!codeEnd)
+                codeEnd = end;
+            if (std::from_chars(codeBegin, codeEnd, m_statusCode).ptr != codeEnd)
+                m_statusCode = 0;
         }
         return;
     }
@@ -119,6 +144,9 @@ QStringList ZrHttpMessage::headerFieldValues(const QString &name) const
 QString ZrHttpMessage::canonicalName(const char *name, int length)
 {
     // Written straight into the string: every header line of every response comes through here.
+    const QString known = knownName(name, length);
+    if (!known.isNull())
+        return known;
     QString canonical(length, Qt::Uninitialized);
     QChar *out = canonical.data();
     bool wordStart = true;

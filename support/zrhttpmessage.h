@@ -30,8 +30,8 @@ public:
     QString headerField(const QString &name) const;
     QVector<QPair<QString, QString>> headerFields() const { return m_fields; }
 
-    // Response side. A line may be raw data: nothing of it is kept but the strings made from it.
-    void appendHeaderLine(const QByteArray &line);
+    // Response side: one line as received (Latin-1, with or without its line break), read in place.
+    void appendHeaderLine(const char *line, int size);
     bool isHeaderComplete() const { return m_complete; }
     int responseStatusCode() const { return m_statusCode; }
     QString responseStatusLine() const { return m_statusLine; }
