@@ -1,5 +1,42 @@
 #include "support/zrhttpmessage.h"
 
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// Narrows [*begin, *end) to leave out white space at either end, as QByteArray::trimmed() does.
+void trim(const char **begin, const char **end)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (*begin < *end && space(**begin))
+        ++*begin;
+    while (*end > *begin && space((*end)[-1]))
+        --*end;
+}
+
+// Names most answers carry, in canonical form: their strings are shared instead of made anew.
+QString knownName(const char *name, int length)
+{
+    static const QString names[] = {
+        QStringLiteral("Server"),          QStringLiteral("Date"),           QStringLiteral("Content-Type"),
+        QStringLiteral("Content-Length"),  QStringLiteral("Last-Modified"),  QStringLiteral("Connection"),
+        QStringLiteral("Etag"),            QStringLiteral("Accept-Ranges"),  QStringLiteral("Keep-Alive"),
+        QStringLiteral("Location"),        QStringLiteral("Set-Cookie"),     QStringLiteral("Content-Encoding"),
+        QStringLiteral("Transfer-Encoding"), QStringLiteral("Cache-Control"), QStringLiteral("Expires"),
+        QStringLiteral("Vary"),            QStringLiteral("Content-Range"),  QStringLiteral("Www-Authenticate"),
+        QStringLiteral("Proxy-Authenticate")};
+    const QLatin1String given(name, length);
+    for (const QString &known : names) {
+        if (known.size() == length && known.compare(given, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return QString();
+}
+
+} // namespace
+
 QSharedPointer<ZrHttpMessage> ZrHttpMessage::createRequest(const QString &method, const QUrl &url, bool versionOne)
 {
     const QString scheme = url.scheme().toLower();
@@ -37,43 +74,59 @@ QString ZrHttpMessage::headerField(const QString &name) const
     return QString();
 }
 
-void ZrHttpMessage::appendHeaderLine(const QByteArray &line)
+void ZrHttpMessage::appendHeaderLine(const char *line, int size)
 {
-    // Taken apart as bytes: only what is kept becomes a string.
-    const QByteArray text = line.trimmed();
-    if (text.startsWith("HTTP/")) {
+    // Taken apart in place: only what is kept becomes a string.
+    const char *begin = line;
+    const char *end = line + size;
+    trim(&begin, &end);
+    const int length = static_cast<int>(end - begin);
+    if (length >= 5 && std::memcmp(begin, "HTTP/", 5) == 0) {
         // A new status line starts the answer anew (after 1xx, or the next leg of an exchange).
         m_fields.clear();
+        m_fields.reserve(16);
         m_complete = false;
-        m_statusLine = QString::fromLatin1(text);
-        const int versionEnd = text.indexOf(' ');
-        const int codeEnd = versionEnd < 0 ? -1 : text.indexOf(' ', versionEnd + 1);
-        m_responseVersion = QString::fromLatin1(versionEnd < 0 ? text : text.left(versionEnd));
-        m_statusCode =
-            versionEnd < 0 ? 0 : text.mid(versionEnd + 1, codeEnd < 0 ? -1 : codeEnd - versionEnd - 1).toInt();
+        m_statusLine = QString::fromLatin1(begin, length);
+        const char *versionEnd = static_cast<const char *>(std::memchr(begin, ' ', static_cast<size_t>(length)));
+        m_responseVersion = QString::fromLatin1(begin, versionEnd ? static_cast<int>(versionEnd - begin) : length);
+        m_statusCode = 0;
+        if (versionEnd) {
+            const char *codeEnd = static_cast<const char *>(
+                std::memchr(versionEnd + 1, ' ', static_cast<size_t>(end - versionEnd - 1)));
+            // Digits only, all of them: anything else is no code.
+            const char *codeBegin = versionEnd + 1;
+            if (!codeEnd)
+                codeEnd = end;
+            if (std::from_chars(codeBegin, codeEnd, m_statusCode).ptr != codeEnd)
+                m_statusCode = 0;
+        }
         return;
     }
-    if (text.isEmpty()) {
+    if (length == 0) {
         if (m_statusCode >= 200)
             m_complete = true;
         return;
     }
-    const int colon = text.indexOf(':');
-    if (colon <= 0 || m_statusLine.isEmpty())
+    const char *colon = static_cast<const char *>(std::memchr(begin, ':', static_cast<size_t>(length)));
+    if (!colon || colon == begin || m_statusLine.isEmpty())
         return;
-    m_fields.append(qMakePair(canonicalName(QString::fromLatin1(text.left(colon).trimmed())),
-                              QString::fromLatin1(text.mid(colon + 1).trimmed())));
+    const char *nameEnd = colon;
+    const char *value = colon + 1;
+    trim(&begin, &nameEnd);
+    trim(&value, &end);
+    m_fields.append(qMakePair(canonicalName(begin, static_cast<int>(nameEnd - begin)),
+                              QString::fromLatin1(value, static_cast<int>(end - value))));
 }
 
 QVariantMap ZrHttpMessage::allHeaderFields() const
 {
     QVariantMap fields;
     for (const QPair<QString, QString> &field : m_fields) {
-        if (!fields.contains(field.first))
+        const auto found = fields.find(field.first);
+        if (found == fields.end())
             fields.insert(field.first, field.second);
         else
-            fields[field.first] = fields.value(field.first).toString()
-                                  + (field.first == "Set-Cookie" ? "\n" : ", ") + field.second;
+            *found = found->toString() + (field.first == "Set-Cookie" ? "\n" : ", ") + field.second;
     }
     return fields;
 }
@@ -88,14 +141,18 @@ QStringList ZrHttpMessage::headerFieldValues(const QString &name) const
     return values;
 }
 
-QString ZrHttpMessage::canonicalName(const QString &name)
+QString ZrHttpMessage::canonicalName(const char *name, int length)
 {
-    // In place: every header line of every response comes through here.
-    QString canonical = name.toLower();
+    // Written straight into the string: every header line of every response comes through here.
+    const QString known = knownName(name, length);
+    if (!known.isNull())
+        return known;
+    QString canonical(length, Qt::Uninitialized);
+    QChar *out = canonical.data();
     bool wordStart = true;
-    for (QChar &character : canonical) {
-        if (wordStart)
-            character = character.toUpper();
+    for (int i = 0; i < length; ++i) {
+        const QChar character(static_cast<uchar>(name[i]));
+        out[i] = wordStart ? character.toUpper() : character.toLower();
         wordStart = character == '-';
     }
     return canonical;

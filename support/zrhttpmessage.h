@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <QVector>
 
 // An HTTP message. A request: method, URL, version and header fields in the order set.
 // A response: built from the header lines as they arrive; interim (1xx) answers are
@@ -27,10 +28,10 @@ public:
     // Replaces a field of the same name (names compare without case).
     void setHeaderField(const QString &name, const QString &value);
     QString headerField(const QString &name) const;
-    QList<QPair<QString, QString>> headerFields() const { return m_fields; }
+    QVector<QPair<QString, QString>> headerFields() const { return m_fields; }
 
-    // Response side.
-    void appendHeaderLine(const QByteArray &line);
+    // Response side: one line as received (Latin-1, with or without its line break), read in place.
+    void appendHeaderLine(const char *line, int size);
     bool isHeaderComplete() const { return m_complete; }
     int responseStatusCode() const { return m_statusCode; }
     QString responseStatusLine() const { return m_statusLine; }
@@ -41,14 +42,14 @@ public:
     // Every value of a repeated field, in order (challenges are never joined).
     QStringList headerFieldValues(const QString &name) const;
 
-    // "etag" → "Etag", "content-type" → "Content-Type".
-    static QString canonicalName(const QString &name);
+    // "etag" → "Etag", "content-type" → "Content-Type", from Latin-1 bytes.
+    static QString canonicalName(const char *name, int length);
 
 private:
     QString m_method;
     QUrl m_url;
     bool m_versionOne = false;
-    QList<QPair<QString, QString>> m_fields;
+    QVector<QPair<QString, QString>> m_fields;
     bool m_complete = false;
     int m_statusCode = 0;
     QString m_statusLine;

@@ -97,12 +97,12 @@ ZRHTTPRequest::ZRHTTPRequest(const QUrl &newURL)
     setUseSessionPersistence(true);
     setUseCookiePersistence(true);
     setValidatesSecureCertificate(true);
-    setDidStartSelector("requestStarted");
-    setDidReceiveResponseHeadersSelector("requestDidReceiveResponseHeaders");
-    setWillRedirectSelector("requestWillRedirectToURL");
-    setDidFinishSelector("requestFinished");
-    setDidFailSelector("requestFailed");
-    setDidReceiveDataSelector("requestDidReceiveData");
+    setDidStartSelector(QByteArrayLiteral("requestStarted"));
+    setDidReceiveResponseHeadersSelector(QByteArrayLiteral("requestDidReceiveResponseHeaders"));
+    setWillRedirectSelector(QByteArrayLiteral("requestWillRedirectToURL"));
+    setDidFinishSelector(QByteArrayLiteral("requestFinished"));
+    setDidFailSelector(QByteArrayLiteral("requestFailed"));
+    setDidReceiveDataSelector(QByteArrayLiteral("requestDidReceiveData"));
     m_downloadCache = defaultCache();
 }
 
@@ -353,7 +353,10 @@ void ZRHTTPRequest::failWithError(const ZrError &theError)
 
 bool ZRHTTPRequest::isResponseCompressed() const
 {
-    return responseHeaders().value("Content-Encoding").toString().contains("gzip", Qt::CaseInsensitive);
+    return responseHeaders()
+        .value(QStringLiteral("Content-Encoding"))
+        .toString()
+        .contains(QLatin1String("gzip"), Qt::CaseInsensitive);
 }
 
 QByteArray ZRHTTPRequest::responseData() const

@@ -474,15 +474,15 @@ void ZRHTTPRequest::buildRequestHeaders()
     }
     applyCookieHeader();
 
-    if (!hasHeader(requestHeaders(), "User-Agent")) {
+    if (!hasHeader(requestHeaders(), QStringLiteral("User-Agent"))) {
         QString agent = userAgentString();
         if (agent.isEmpty())
             agent = defaultUserAgentString();
         if (!agent.isEmpty())
-            addRequestHeader("User-Agent", agent);
+            addRequestHeader(QStringLiteral("User-Agent"), agent);
     }
     if (allowCompressedResponse())
-        addRequestHeader("Accept-Encoding", "gzip");
+        addRequestHeader(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip"));
     if (shouldCompressRequestBody())
         addRequestHeader("Content-Encoding", "gzip");
 

@@ -255,8 +255,8 @@ void ZRHTTPRequest::updateDownloadProgress()
     if (step == 0)
         return;
     const quint64 total = contentLength() + partialDownloadSize();
-    performReports({selectorReport("requestDidReceiveBytes", ReportTarget::Queue, step),
-                    selectorReport("requestDidReceiveBytes", ReportTarget::DownloadProgress, step),
+    performReports({selectorReport(QByteArrayLiteral("requestDidReceiveBytes"), ReportTarget::Queue, step),
+                    selectorReport(QByteArrayLiteral("requestDidReceiveBytes"), ReportTarget::DownloadProgress, step),
                     indicatorReport(ReportTarget::DownloadProgress, soFar, total),
                     blockReport(&ZRHTTPRequest::m_bytesReceivedBlock, step, total)});
     setLastBytesRead(soFar);
@@ -282,8 +282,8 @@ void ZRHTTPRequest::updateUploadProgress()
         step = 1;
         setUpdatedProgress(true);
     }
-    performReports({selectorReport("requestDidSendBytes", ReportTarget::Queue, step),
-                    selectorReport("requestDidSendBytes", ReportTarget::UploadProgress, step),
+    performReports({selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::Queue, step),
+                    selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::UploadProgress, step),
                     indicatorReport(ReportTarget::UploadProgress, totalBytesSent() - uploadBufferSize(),
                                     postLength() - uploadBufferSize()),
                     blockReport(&ZRHTTPRequest::m_bytesSentBlock, step, postLength())});
@@ -291,23 +291,23 @@ void ZRHTTPRequest::updateUploadProgress()
 
 void ZRHTTPRequest::incrementDownloadSizeBy(qint64 length)
 {
-    performReports({selectorReport("requestIncrementDownloadSizeBy", ReportTarget::Queue, length),
-                    selectorReport("requestIncrementDownloadSizeBy", ReportTarget::DownloadProgress, length),
+    performReports({selectorReport(QByteArrayLiteral("requestIncrementDownloadSizeBy"), ReportTarget::Queue, length),
+                    selectorReport(QByteArrayLiteral("requestIncrementDownloadSizeBy"), ReportTarget::DownloadProgress, length),
                     blockReport(&ZRHTTPRequest::m_downloadSizeIncrementedBlock, length)});
 }
 
 void ZRHTTPRequest::incrementUploadSizeBy(qint64 length)
 {
-    performReports({selectorReport("requestIncrementUploadSizeBy", ReportTarget::Queue, length),
-                    selectorReport("requestIncrementUploadSizeBy", ReportTarget::UploadProgress, length),
+    performReports({selectorReport(QByteArrayLiteral("requestIncrementUploadSizeBy"), ReportTarget::Queue, length),
+                    selectorReport(QByteArrayLiteral("requestIncrementUploadSizeBy"), ReportTarget::UploadProgress, length),
                     blockReport(&ZRHTTPRequest::m_uploadSizeIncrementedBlock, length)});
 }
 
 void ZRHTTPRequest::removeUploadProgressSoFar()
 {
     const qint64 step = -static_cast<qint64>(totalBytesSent());
-    performReports({selectorReport("requestDidSendBytes", ReportTarget::Queue, step),
-                    selectorReport("requestDidSendBytes", ReportTarget::UploadProgress, step),
+    performReports({selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::Queue, step),
+                    selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::UploadProgress, step),
                     indicatorReport(ReportTarget::UploadProgress, 0, postLength()),
                     blockReport(&ZRHTTPRequest::m_bytesSentBlock, step, postLength())});
 }

@@ -137,7 +137,7 @@ quint64 contentLengthValue(const QString &field, bool *valid)
     if (field.isNull())
         return 0;
     quint64 length = 0;
-    const QStringList values = field.split(',');
+    const QVector<QStringRef> values = field.splitRef(',');
     for (int i = 0; i < values.size(); ++i) {
         bool ok = false;
         const quint64 value = values.at(i).trimmed().toULongLong(&ok, 10);
@@ -199,7 +199,8 @@ void ZRHTTPRequest::readResponseHeaders()
 
     const QVariantMap headers = responseHeaders();
     bool lengthValid = true;
-    const quint64 length = contentLengthValue(headers.value("Content-Length").toString(), &lengthValid);
+    const QString contentLength = QStringLiteral("Content-Length");
+    const quint64 length = contentLengthValue(headers.value(contentLength).toString(), &lengthValid);
     if (!lengthValid) {
         // curl refuses a length that is no number, but reads one too large for 64 bits to the
         // end of the connection: a body whose end cannot be known is no answer.
@@ -207,12 +208,14 @@ void ZRHTTPRequest::readResponseHeaders()
         failWithError(zrRequestError(
             ZRConnectionFailureErrorType, "A connection failure occurred",
             ZrError("NSURLErrorDomain", -1017,
-                    QString("Invalid Content-Length: %1").arg(headers.value("Content-Length").toString()))));
+                    QString("Invalid Content-Length: %1").arg(headers.value(contentLength).toString()))));
         return;
     }
     const QUrl here = url();
-    const ZRCookieList cookies =
-        QNetworkCookie::parseCookies(headers.value("Set-Cookie").toString().toLatin1());
+    const auto setCookie = headers.constFind(QStringLiteral("Set-Cookie"));
+    const ZRCookieList cookies = setCookie == headers.constEnd()
+                                     ? ZRCookieList()
+                                     : QNetworkCookie::parseCookies(setCookie->toString().toLatin1());
     setResponseCookies(cookies);
     if (useCookiePersistence() && !cookies.isEmpty()) {
         ZrCookieStorage::setCookiesFromUrl(cookies, here);
@@ -223,7 +226,7 @@ void ZRHTTPRequest::readResponseHeaders()
     if (!willRedirect()) {
         ZRHTTPRequest *target = mainRequest() ? mainRequest() : this;
         const bool measured = showAccurateProgress() && shouldResetDownloadProgress();
-        if (headers.contains("Content-Length")) {
+        if (headers.contains(contentLength)) {
             if (mainRequest() && allowCompressedResponse() && length == 20 && measured) {
                 // A HEAD answered with the size of a compressed empty body tells nothing.
                 target->setShowAccurateProgress(false);
@@ -241,9 +244,9 @@ void ZRHTTPRequest::readResponseHeaders()
     }
 
     if (shouldAttemptPersistentConnection()) {
-        const QString connection = headers.value("Connection").toString().toLower();
+        const QString connection = headers.value(QStringLiteral("Connection")).toString().toLower();
         if ((header->responseVersion() != "HTTP/1.0" || connection == "keep-alive") && connection != "close") {
-            if (!headers.contains("Keep-Alive")) {
+            if (!headers.contains(QStringLiteral("Keep-Alive"))) {
                 setConnectionCanBeReused(true);
             } else {
                 const QString keepAlive = headers.value("Keep-Alive").toString();
@@ -263,7 +266,7 @@ bool ZRHTTPRequest::willRedirect()
 {
     const QVariantMap headers = responseHeaders();
     const int status = responseStatusCode();
-    if (!shouldRedirect() || !headers.contains("Location")
+    if (!shouldRedirect() || !headers.contains(QStringLiteral("Location"))
         || (status != 301 && status != 302 && status != 303 && status != 307))
         return false;
     requestRedirected();
@@ -343,7 +346,7 @@ void ZRHTTPRequest::parseStringEncodingFromHeaders()
 {
     int encoding = defaultResponseEncoding();
     QString mimeType;
-    parseMimeType(&mimeType, &encoding, responseHeaders().value("Content-Type").toString());
+    parseMimeType(&mimeType, &encoding, responseHeaders().value(QStringLiteral("Content-Type")).toString());
     setResponseEncoding(encoding);
 }
 
@@ -369,20 +372,21 @@ void ZRHTTPRequest::handleBytesAvailable()
 {
     if (responseHeaders().isEmpty())
         readResponseHeaders();
-    if (complete() || !m_readStream || !m_readStream->hasBytesAvailable())
+    if (complete() || !m_readStream || m_readStream->bytesAvailable() == 0)
         return;
 
     const quint64 announced = contentLength();
     qint64 size = announced > 262144 ? 262144 : announced > 65536 ? 65536 : 16384;
-    size = throttledReadLength(size);
-    // Every read of the request goes to one buffer: a new one each time would be faulted in
-    // anew. What is kept past this call is copied.
+    size = qMin(throttledReadLength(size), m_readStream->bytesAvailable());
+    // Every read of the request goes to one buffer, which keeps its memory: a new one each time
+    // would be faulted in anew. What is kept past this call shares it, and the next read detaches.
     if (m_readBuffer.size() < size)
         m_readBuffer.resize(static_cast<int>(size));
     const qint64 read = m_readStream->read(m_readBuffer.data(), size);
     if (read <= 0)
         return;
-    const QByteArray buffer = QByteArray::fromRawData(m_readBuffer.constData(), static_cast<int>(read));
+    m_readBuffer.resize(static_cast<int>(read));
+    const QByteArray buffer = m_readBuffer;
 
     QByteArray inflated;
     const bool inflating = isResponseCompressed() && !shouldWaitToInflateCompressedResponses();
@@ -410,7 +414,7 @@ void ZRHTTPRequest::handleBytesAvailable()
         dataBlockSet = static_cast<bool>(m_dataReceivedBlock);
     }
     if (dataBlockSet || ZrSelector::answers<ZRHTTPRequest *, QByteArray>(delegate(), didReceiveDataSelector())) {
-        passOnReceivedData(inflating ? inflated : QByteArray(buffer.constData(), buffer.size()));
+        passOnReceivedData(received);
         return;
     }
     if (downloadDestinationPath().isEmpty()) {

@@ -12,6 +12,13 @@ const qint64 ReadAhead = 262144;
 // curl's largest upload buffer.
 const qint64 LargeUpload = 2097152;
 
+// As toLatin1() would (a character beyond Latin-1 becomes '?'), without a buffer of its own.
+void appendLatin1(QByteArray *to, const QString &text)
+{
+    for (const QChar character : text)
+        to->append(character.unicode() > 0xff ? '?' : static_cast<char>(character.unicode()));
+}
+
 } // namespace
 
 ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevice *body, qint64 bodyLength)
@@ -36,14 +43,15 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &ZrHttpStream::onWrite);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &ZrHttpStream::onProgress);
-    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
 
     bool hasContentType = false;
     for (const QPair<QString, QString> &field : message->headerFields()) {
         hasContentType = hasContentType || field.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
-        const QByteArray line = field.first.toLatin1() + ": " + field.second.toLatin1();
+        QByteArray line;
+        line.reserve(field.first.size() + 2 + field.second.size());
+        appendLatin1(&line, field.first);
+        line += ": ";
+        appendLatin1(&line, field.second);
         // Proxy credentials reach only the proxy: on its requests, or on the CONNECT of a tunnel.
         if (field.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0)
             m_proxyHeaderList = curl_slist_append(m_proxyHeaderList, line.constData());
@@ -68,6 +76,10 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
         // A body sent again (a connection that died under it, an authentication round) starts over.
         curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &ZrHttpStream::onSeek);
         curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
+        // The count of bytes sent; a request without a body has none to count.
+        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &ZrHttpStream::onProgress);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
         if (m_method != "POST")
             curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "HEAD") {
@@ -282,7 +294,7 @@ size_t ZrHttpStream::onHeader(char *data, size_t size, size_t count, void *self)
 {
     ZrHttpStream *stream = static_cast<ZrHttpStream *>(self);
     stream->m_receivedAnything = true;
-    stream->m_response->appendHeaderLine(QByteArray(data, static_cast<int>(size * count)));
+    stream->m_response->appendHeaderLine(data, static_cast<int>(size * count));
     return size * count;
 }
 

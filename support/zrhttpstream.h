@@ -54,7 +54,7 @@ public:
     bool isScheduled() const { return m_scheduled; }
 
     qint64 read(char *data, qint64 maxSize);
-    bool hasBytesAvailable() const { return buffered() > 0; }
+    qint64 bytesAvailable() const { return buffered(); }
     qint64 bytesWritten() const { return m_bytesWritten; }
     // Whether any byte of an answer arrived.
     bool receivedAnything() const { return m_receivedAnything; }

@@ -35,20 +35,25 @@ int cachedIndex(const QMetaObject *meta, const QByteArray &signature)
 
 } // namespace
 
-int ZrSelector::methodIndex(const QObject *target, const QByteArray &name, const QList<const char *> &types)
+int ZrSelector::methodIndex(const QObject *target, const QByteArray &name, std::initializer_list<const char *> types)
 {
     if (!target || name.isEmpty())
         return -1;
-    QByteArray signature = name + '(';
-    for (int i = 0; i < types.size(); ++i) {
-        if (i > 0)
+    QByteArray signature;
+    signature.reserve(name.size() + 64);
+    signature += name;
+    signature += '(';
+    bool first = true;
+    for (const char *type : types) {
+        if (!first)
             signature += ',';
-        signature += types.at(i);
+        signature += type;
+        first = false;
     }
     signature += ')';
     const QMetaObject *meta = target->metaObject();
     // An object may decide at run time what it answers, by an invokable respondsToSelector(QByteArray).
-    const int asks = cachedIndex(meta, "respondsToSelector(QByteArray)");
+    const int asks = cachedIndex(meta, QByteArrayLiteral("respondsToSelector(QByteArray)"));
     if (asks >= 0) {
         bool responds = true;
         meta->method(asks).invoke(const_cast<QObject *>(target), Qt::DirectConnection, Q_RETURN_ARG(bool, responds),

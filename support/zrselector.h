@@ -2,10 +2,11 @@
 #define ZRSELECTOR_H
 
 #include <QByteArray>
-#include <QList>
 #include <QMetaMethod>
 #include <QMetaType>
 #include <QObject>
+
+#include <initializer_list>
 
 // Calls by name on delegates and indicators: an object "answers" a callback when its
 // meta-object has an invokable method of that name taking exactly those argument types,
@@ -31,7 +32,7 @@ public:
     }
 
 private:
-    static int methodIndex(const QObject *target, const QByteArray &name, const QList<const char *> &types);
+    static int methodIndex(const QObject *target, const QByteArray &name, std::initializer_list<const char *> types);
 };
 
 #endif

@@ -318,6 +318,15 @@ void TestZRHTTPRequest::responseHeaderLines_data()
         << QList<QByteArray>{"Early: no\r\n", "HTTP/1.1 200 OK\r\n", "no colon here\r\n", ": empty name\r\n",
                              "Value-With: a:b \r\n"}
         << 200 << "HTTP/1.1" << "HTTP/1.1 200 OK" << QVariantMap{{"Value-With", "a:b"}} << false;
+    QTest::newRow("cookies, spaced names, empty values")
+        << QList<QByteArray>{"  HTTP/1.1 200 OK  \r\n", "set-cookie: a=1\r\n", "WWW-authenticate\t :\tBasic\r\n",
+                             "Set-Cookie: b=2\r\n", "X-Empty:\r\n", "ETAG: \"x\"\r\n", "\r\n"}
+        << 200 << "HTTP/1.1" << "HTTP/1.1 200 OK"
+        << QVariantMap{{"Set-Cookie", "a=1\nb=2"}, {"Www-Authenticate", "Basic"}, {"X-Empty", ""}, {"Etag", "\"x\""}}
+        << true;
+    QTest::newRow("code that is no number")
+        << QList<QByteArray>{"HTTP/1.1 20x Odd\r\n", "\r\n"} << 0 << "HTTP/1.1" << "HTTP/1.1 20x Odd" << QVariantMap()
+        << false;
 }
 
 void TestZRHTTPRequest::responseHeaderLines()
@@ -330,7 +339,7 @@ void TestZRHTTPRequest::responseHeaderLines()
     QFETCH(bool, complete);
     const QSharedPointer<ZrHttpMessage> response = ZrHttpMessage::createEmptyResponse();
     for (const QByteArray &line : lines)
-        response->appendHeaderLine(line);
+        response->appendHeaderLine(line.constData(), line.size());
     QCOMPARE(response->responseStatusCode(), code);
     QCOMPARE(response->responseVersion(), version);
     QCOMPARE(response->responseStatusLine(), statusLine);
