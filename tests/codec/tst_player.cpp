@@ -1024,7 +1024,8 @@ void TestPlayer::queueHoldsPicturesByBytes()
     QFETCH(int, holds);
 
     size_t pictureBytes = 0;
-    for (const AVBufferRef *buf : picture(1, true).frame->buf)
+    const auto sample = picture(1, true);
+    for (const AVBufferRef *buf : sample.frame->buf)
         pictureBytes += buf ? buf->size : 0;
     rq::FrameQueue frames(6, size_t(mostPictures * pictureBytes), fewest);
     frames.flush(1);
