@@ -38,7 +38,16 @@ GnomeProxySettings *GnomeProxySettings::instance()
 GnomeProxySettings::Values GnomeProxySettings::values()
 {
     QMutexLocker locker(&m_lock);
-    while (g_main_context_iteration(m_context, FALSE)) {
+    // A change notification waits on the context as a ready source: asking the sources, which
+    // costs no system call, comes before dispatching, which polls the context's descriptors.
+    if (g_main_context_acquire(m_context)) {
+        gint priority = 0;
+        const bool pending = g_main_context_prepare(m_context, &priority);
+        g_main_context_release(m_context);
+        if (pending) {
+            while (g_main_context_iteration(m_context, FALSE)) {
+            }
+        }
     }
     if (m_stale) {
         m_stale = false;
