@@ -378,15 +378,22 @@ void ZRHTTPRequest::handleBytesAvailable()
     const quint64 announced = contentLength();
     qint64 size = announced > 262144 ? 262144 : announced > 65536 ? 65536 : 16384;
     size = qMin(throttledReadLength(size), m_readStream->bytesAvailable());
-    // Every read of the request goes to one buffer, which keeps its memory: a new one each time
-    // would be faulted in anew. What is kept past this call shares it, and the next read detaches.
-    if (m_readBuffer.size() < size)
-        m_readBuffer.resize(static_cast<int>(size));
-    const qint64 read = m_readStream->read(m_readBuffer.data(), size);
-    if (read <= 0)
-        return;
-    m_readBuffer.resize(static_cast<int>(read));
-    const QByteArray buffer = m_readBuffer;
+    QByteArray buffer;
+    if (m_readStream->isComplete() && size == m_readStream->bytesAvailable()) {
+        // The rest of a complete answer is taken in the buffer it arrived in.
+        buffer = m_readStream->readAll();
+    } else {
+        // Every other read of the request goes to one buffer, which keeps its memory: a new one each
+        // time would be faulted in anew. What is kept past this call shares it, and the next read detaches.
+        if (m_readBuffer.size() < size)
+            m_readBuffer.resize(static_cast<int>(size));
+        const qint64 length = m_readStream->read(m_readBuffer.data(), size);
+        if (length <= 0)
+            return;
+        m_readBuffer.resize(static_cast<int>(length));
+        buffer = m_readBuffer;
+    }
+    const qint64 read = buffer.size();
 
     QByteArray inflated;
     const bool inflating = isResponseCompressed() && !shouldWaitToInflateCompressedResponses();

@@ -203,6 +203,19 @@ qint64 ZrHttpStream::read(char *data, qint64 maxSize)
     return length;
 }
 
+QByteArray ZrHttpStream::readAll()
+{
+    QByteArray bytes;
+    if (m_bufferStart == 0)
+        bytes.swap(m_buffer);
+    else
+        bytes = m_buffer.mid(m_bufferStart);
+    m_buffer.clear();
+    m_bufferStart = 0;
+    resumeIfWaiting();
+    return bytes;
+}
+
 void ZrHttpStream::resumeIfWaiting()
 {
     if (!m_paused || !m_scheduled || !m_opened || m_done)

@@ -54,6 +54,10 @@ public:
     bool isScheduled() const { return m_scheduled; }
 
     qint64 read(char *data, qint64 maxSize);
+    // Whether the answer arrived whole: what waits is all there will be.
+    bool isComplete() const { return m_done; }
+    // Every byte that waits, in the buffer they arrived in, for a reader that takes them all.
+    QByteArray readAll();
     qint64 bytesAvailable() const { return buffered(); }
     qint64 bytesWritten() const { return m_bytesWritten; }
     // Whether any byte of an answer arrived.
