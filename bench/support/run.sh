@@ -9,11 +9,14 @@
 # whole process less that of the same command with one URL, run beside it), ours as bench_http
 # measures from the request's making to its end; whole processes are shown as well. Uploads run with the
 # temporary folder (where our request reserves the name of a body file it writes only when asked for) on
-# the disk and, when /dev/shm is there, on tmpfs. Prints a Markdown section.
+# the disk and, when /dev/shm is there, on tmpfs. Prints a Markdown section. $ZR_BENCH_FIGURES picks figures
+# among "download upload requests" (all by default).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZR_BUILD_DIR:-$top/build}
 runs=${ZR_HTTP_RUNS:-5}
+figures=" ${ZR_BENCH_FIGURES:-download upload requests} "
+measures() { [[ $figures == *" $1 "* ]]; }
 if [ ! -x "$build/bin/bench_http" ]; then
   bash "$top/scripts/build.sh"
 fi
@@ -37,10 +40,12 @@ trap cleanup EXIT
 mkdir -p "$work/www" "$work/tmp" "$work/logs"
 # nginx's workers give up root: they must be able to read the files.
 chmod 755 "$work" "$work/www"
-head -c 1073741824 /dev/urandom >"$work/www/1g.bin"
-head -c 104857600 /dev/urandom >"$work/www/100m.bin"
+if measures download; then
+  head -c 1073741824 /dev/urandom >"$work/www/1g.bin"
+  head -c 104857600 /dev/urandom >"$work/www/100m.bin"
+fi
 head -c 2048 /dev/urandom >"$work/www/small.bin"
-head -c 52428800 /dev/urandom >"$work/upload.bin"
+measures upload && head -c 52428800 /dev/urandom >"$work/upload.bin"
 
 start_nginx() {
   local port=$1
@@ -110,7 +115,7 @@ for i in $(seq 0 199); do urls+=(-o /dev/null "$base/small.bin?n=$i"); done
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 for _ in $(seq "$runs"); do
   # 1 GiB and 100 MiB downloads to a file.
-  for size in 1g 100m; do
+  measures download && for size in 1g 100m; do
     timed curl -sf -o "$work/curl.out" -w "%{time_total}\n" "$base/$size.bin" >>"$work/curl.download.$size"
     cut -d' ' -f2 "$work/last.time" >>"$work/curl.peak.$size"
     cut -d' ' -f1 "$work/last.time" >>"$work/curl.whole.download.$size"
@@ -122,7 +127,7 @@ for _ in $(seq "$runs"); do
     rm -f "$work/curl.out" "$work/ours.out"
   done
   # 50 MiB multipart uploads: "<" reads the file into memory, "@" streams it.
-  for road in memory disk; do
+  measures upload && for road in memory disk; do
     field="file=<$work/upload.bin"
     [ "$road" = disk ] && field="file=@$work/upload.bin"
     timed curl -sf -o /dev/null -w "%{time_total}\n" -F "$field" "$base/upload" >>"$work/curl.upload.$road"
@@ -134,6 +139,7 @@ for _ in $(seq "$runs"); do
     done
   done
   # 200 small requests, four at a time; the same command with one URL gives curl's start-up.
+  measures requests || continue
   sync
   start=$(now); curl -sf -Z --parallel-max 4 "${urls[@]:0:3}" 2>/dev/null; end=$(now)
   one=$(echo "$end - $start" | bc -l)
@@ -166,9 +172,9 @@ echo "library up, as curl's own time leaves out its start-up); the ratio is ours
 echo
 echo "| Figure | curl own | ours own | ratio | curl whole process | ours whole process |"
 echo "|---|---|---|---|---|---|"
-row "1 GiB download to a file" "$work/curl.download.1g" "$work/ours.download.1g" \
+measures download && row "1 GiB download to a file" "$work/curl.download.1g" "$work/ours.download.1g" \
   "$work/curl.whole.download.1g" "$work/ours.whole.download.1g"
-for folder in "${temporary_folders[@]}"; do
+measures upload && for folder in "${temporary_folders[@]}"; do
   name=$(basename "$folder")
   where="temporary folder on the disk"
   [ "$name" = shm ] && where="temporary folder on tmpfs"
@@ -177,13 +183,18 @@ for folder in "${temporary_folders[@]}"; do
   row "50 MiB multipart upload streamed from disk (curl \`-F file=@\`), $where" "$work/curl.upload.disk" \
     "$work/ours.upload.disk.$name" "$work/curl.whole.upload.disk" "$work/ours.whole.upload.disk.$name"
 done
-row "200 small requests, 4 at once, progress not accurate (curl \`-Z --parallel-max 4\`)" \
+measures requests && row "200 small requests, 4 at once, progress not accurate (curl \`-Z --parallel-max 4\`)" \
   "$work/curl.requests" "$work/ours.requests.plain" "$work/curl.whole.requests" "$work/ours.whole.requests.plain"
-row "200 small requests, 4 at once, accurate progress (a HEAD request first for each)" \
+measures requests && row "200 small requests, 4 at once, accurate progress (a HEAD request first for each)" \
   "$work/curl.requests" "$work/ours.requests.accurate" "$work/curl.whole.requests" \
   "$work/ours.whole.requests.accurate"
 echo
-echo "Peak memory (maximum resident set, MiB, median): curl $(mib "$work/curl.peak.100m") for 100 MiB and"
-echo "$(mib "$work/curl.peak.1g") for 1 GiB; ours $(mib "$work/ours.peak.100m") for 100 MiB and $(mib "$work/ours.peak.1g")"
-echo "for 1 GiB. The HEAD requests of accurate progress cost $(ratio "$work/ours.requests.accurate" "$work/ours.requests.plain")x"
-echo "the time of the same 200 requests without them."
+if measures download; then
+  echo "Peak memory (maximum resident set, MiB, median): curl $(mib "$work/curl.peak.100m") for 100 MiB and"
+  echo "$(mib "$work/curl.peak.1g") for 1 GiB; ours $(mib "$work/ours.peak.100m") for 100 MiB and $(mib "$work/ours.peak.1g")"
+  echo "for 1 GiB."
+fi
+if measures requests; then
+  echo "The HEAD requests of accurate progress cost $(ratio "$work/ours.requests.accurate" "$work/ours.requests.plain")x"
+  echo "the time of the same 200 requests without them."
+fi
