@@ -67,6 +67,9 @@ void ZRNetworkQueue::setDownloadProgressDelegate(QObject *delegate)
 
 void ZRNetworkQueue::resetProgressDelegate(QObject *indicator)
 {
+    // Every request added asks for this: without an indicator the selectors' names are not even made.
+    if (!indicator)
+        return;
     ZRHTTPRequest::performSelector("setMaxValue", indicator, 1.0);
     ZRHTTPRequest::performSelector("setDoubleValue", indicator, 0.0);
 }
