@@ -324,6 +324,11 @@ void TestZRHTTPRequest::responseHeaderLines_data()
         << 200 << "HTTP/1.1" << "HTTP/1.1 200 OK"
         << QVariantMap{{"Set-Cookie", "a=1\nb=2"}, {"Www-Authenticate", "Basic"}, {"X-Empty", ""}, {"Etag", "\"x\""}}
         << true;
+    QTest::newRow("repeated names joined in the order they came")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\n", "Vary: b\r\n", "Accept-Ranges: bytes\r\n", "vary: a\r\n",
+                             "Date: x\r\n", "VARY: c\r\n", "\r\n"}
+        << 200 << "HTTP/1.1" << "HTTP/1.1 200 OK"
+        << QVariantMap{{"Vary", "b, a, c"}, {"Accept-Ranges", "bytes"}, {"Date", "x"}} << true;
     QTest::newRow("code that is no number")
         << QList<QByteArray>{"HTTP/1.1 20x Odd\r\n", "\r\n"} << 0 << "HTTP/1.1" << "HTTP/1.1 20x Odd" << QVariantMap()
         << false;
