@@ -16,6 +16,21 @@ void trim(const char **begin, const char **end)
         --*end;
 }
 
+// Whether the bytes spell the known name (ASCII letters and '-') in any case. Qt's case-insensitive
+// comparison folds every character through the Unicode tables, which costs more than the rest of the line.
+bool sameNameIgnoringCase(const QString &known, const char *name)
+{
+    const QChar *characters = known.constData();
+    for (int i = 0; i < known.size(); ++i) {
+        const ushort expected = characters[i].unicode();
+        const ushort given = static_cast<uchar>(name[i]);
+        const bool letter = (expected | 0x20) >= 'a' && (expected | 0x20) <= 'z';
+        if (given != expected && !(letter && given == (expected ^ 0x20)))
+            return false;
+    }
+    return true;
+}
+
 // Names most answers carry, in canonical form: their strings are shared instead of made anew.
 QString knownName(const char *name, int length)
 {
@@ -27,9 +42,8 @@ QString knownName(const char *name, int length)
         QStringLiteral("Transfer-Encoding"), QStringLiteral("Cache-Control"), QStringLiteral("Expires"),
         QStringLiteral("Vary"),            QStringLiteral("Content-Range"),  QStringLiteral("Www-Authenticate"),
         QStringLiteral("Proxy-Authenticate")};
-    const QLatin1String given(name, length);
     for (const QString &known : names) {
-        if (known.size() == length && known.compare(given, Qt::CaseInsensitive) == 0)
+        if (known.size() == length && sameNameIgnoringCase(known, name))
             return known;
     }
     return QString();
