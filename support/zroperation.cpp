@@ -44,11 +44,6 @@ bool ZrOperation::isReady() const
     return true;
 }
 
-int ZrOperation::queuePriority() const
-{
-    return m_priority;
-}
-
 void ZrOperation::setQueuePriority(int priority)
 {
     m_priority = priority;

@@ -28,7 +28,7 @@ public:
     // Not waiting for a dependency.
     bool isReady() const;
 
-    int queuePriority() const;
+    int queuePriority() const { return m_priority; }
     void setQueuePriority(int priority);
     void addDependency(const QSharedPointer<ZrOperation> &operation);
     QList<QSharedPointer<ZrOperation>> dependencies() const;

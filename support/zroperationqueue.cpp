@@ -3,14 +3,16 @@
 #include <QRecursiveMutex>
 #include <QSet>
 #include <QThreadPool>
+#include <QVector>
 
 
 struct ZrOperationQueue::State
 {
     QRecursiveMutex lock;
-    // Every operation held, and those not started yet, each in the order added.
+    // Every operation held, and those not started yet, each in the order added. The waiting ones
+    // lie side by side, as every start reads the priority of each.
     QList<QSharedPointer<ZrOperation>> operations;
-    QList<QSharedPointer<ZrOperation>> waiting;
+    QVector<QSharedPointer<ZrOperation>> waiting;
     // Those started and not finished.
     QSet<ZrOperation *> started;
     int maxConcurrent = -1;
