@@ -2,31 +2,34 @@
 
 extern "C" {
 #include <libavutil/cpu.h>
-#include <libavutil/imgutils.h>
 }
 
 #include <algorithm>
+#include <cmath>
 
 namespace rq {
 
 namespace {
-// What the pictures in flight of every decoding thread may take together: each frame thread holds one more
-// picture and tables of its own. Four threads at least, which keep up with 1080p and 4K; smaller pictures,
-// cheap to hold, get one a core.
-constexpr int64_t kMostThreadBytes = int64_t(12) << 20;
-constexpr int64_t kFewestCappedThreads = 4;
+// Decoding work grows with the pixels a second: a frame thread for every 1080p30's worth, so 4K at 30 frames a
+// second gets four; two at least, and no more than the cores. Each frame thread holds a picture and tables of
+// its own, so a thread more than the pictures need only takes memory (about 3 MB each at 1080p).
+constexpr double kPixelsPerThread = 1920.0 * 1080 * 30;
+constexpr int kFewestThreads = 2;
+// Rates past this are taken as this: some containers give a time base for a rate.
+constexpr double kMostRate = 60;
 
-// Threads for "one a core".
-int threadsFor(const AVCodecParameters *parameters)
+// Threads for "as many as needed".
+int threadsFor(const AVStream *stream)
 {
     const int cores = av_cpu_count();
-    const int bytes = parameters->codec_type == AVMEDIA_TYPE_VIDEO
-                          ? av_image_get_buffer_size(AVPixelFormat(parameters->format), parameters->width,
-                                                     parameters->height, 1)
-                          : 0;
-    if (bytes <= 0)
+    const AVCodecParameters *parameters = stream->codecpar;
+    if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || parameters->width <= 0 || parameters->height <= 0)
         return cores;
-    return int(std::min<int64_t>(cores, std::max(kFewestCappedThreads, kMostThreadBytes / bytes)));
+    const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
+                                                                                              : stream->r_frame_rate;
+    const double perSecond = rate.num > 0 && rate.den > 0 ? std::min(av_q2d(rate), kMostRate) : 30;
+    const double wanted = std::ceil(double(parameters->width) * parameters->height * perSecond / kPixelsPerThread);
+    return std::min(cores, std::max(kFewestThreads, int(wanted)));
 }
 
 }
@@ -50,9 +53,9 @@ bool Decoder::open(const AVStream *stream, int64_t startTime, int threads)
     if (!m_context || avcodec_parameters_to_context(m_context.get(), stream->codecpar) < 0)
         return false;
     m_context->pkt_timebase = stream->time_base;
-    // One thread a core, fewer on large pictures: FFmpeg's own choice for "every core" adds one more, which
-    // holds more pictures and spends more time switching.
-    m_context->thread_count = threads > 0 ? threads : threadsFor(stream->codecpar);
+    // As many threads as the pictures need, not one a core: FFmpeg's own choice for "every core" adds one more,
+    // which holds more pictures and spends more time switching.
+    m_context->thread_count = threads > 0 ? threads : threadsFor(stream);
     m_context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(m_context.get(), codec, nullptr) < 0)
         return false;

@@ -27,18 +27,20 @@ trap cleanup EXIT
 
 # The clips, made once and kept in the cache.
 clip() {
-  local file=$cache/program-$1-${duration}s.mp4 video
-  local sine="-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=$duration -c:a aac -b:a 128k"
+  local file=$cache/program-$1-${duration}s.mp4 input encode
   case $1 in
-    h264) video="-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=$duration -c:v libx264 -profile:v high -preset veryfast
-                 -g 60 -pix_fmt yuv420p" ;;
-    hevc10) video="-f lavfi -i testsrc2=size=3840x2160:rate=30:duration=$duration -c:v libx265 -preset ultrafast
-                   -x265-params keyint=60:log-level=error -pix_fmt yuv420p10le -tag:v hvc1" ;;
+    h264) input="testsrc2=size=1920x1080:rate=30:duration=$duration"
+          encode="-c:v libx264 -profile:v high -preset veryfast -g 60 -pix_fmt yuv420p" ;;
+    hevc10) input="testsrc2=size=3840x2160:rate=30:duration=$duration"
+            encode="-c:v libx265 -preset ultrafast -x265-params keyint=60:log-level=error -pix_fmt yuv420p10le
+                    -tag:v hvc1" ;;
   esac
   if [ ! -f "$file" ]; then
     mkdir -p "$cache"
+    # Both inputs first: options before an input are that input's.
     # shellcheck disable=SC2086
-    ffmpeg -nostdin -v error -y $video $sine -shortest "$file.part.mp4" && mv "$file.part.mp4" "$file"
+    ffmpeg -nostdin -v error -y -f lavfi -i "$input" -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=$duration" \
+      $encode -c:a aac -b:a 128k -shortest "$file.part.mp4" && mv "$file.part.mp4" "$file"
   fi
   echo "$file"
 }
