@@ -10,7 +10,7 @@ namespace {
 // body is received that much at a time.
 const qint64 ReadAhead = 262144;
 // curl's largest upload buffer.
-const qint64 LargeUpload = 2097152;
+const qint64 LargeUpload = 524288;
 
 // As toLatin1() would (a character beyond Latin-1 becomes '?'), without a buffer of its own.
 void appendLatin1(QByteArray *to, const QString &text)

@@ -5,7 +5,9 @@
 // Prints the job's own time ("seconds: 1.234", from the request's making to its end), as curl's
 // own time leaves out its start-up and clean-up: the process first makes one small request (to
 // the URL's server, "/small.bin"), which sets the library up, and an upload from memory reads
-// its file before the clock starts. A failed job prints its error and exits with 1.
+// its file before the clock starts, into bytes the process wrote itself as a caller's would be
+// (pages the kernel filled by a read are slow at their first touch on a virtual machine with
+// shadow page tables). A failed job prints its error and exits with 1.
 #include "support/zrformdatarequest.h"
 #include "support/zrhttprequest.h"
 #include "support/zrnetworkqueue.h"
@@ -72,7 +74,8 @@ int upload(Clock &clock, bool inMemory, const QUrl &url, const QString &path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return 1;
-        data = file.readAll();
+        const QByteArray read = file.readAll();
+        data = QByteArray(read.constData(), read.size());
     }
     clock.start();
     QSharedPointer<ZRFormDataRequest> request = ZRFormDataRequest::requestWithURL(url);
