@@ -345,8 +345,11 @@ void NSOpenGLVideoView::discardLog(GLuint object, bool program)
 void NSOpenGLVideoView::initializeGL()
 {
     initializeOpenGLFunctions();
-    // A new context holds none of the names of an earlier one.
+    // A new context holds none of the names of an earlier one. The shaders are built now, while the
+    // first picture is still being decoded, rather than when it arrives.
     forgetState();
+    buildProgram();
+    prepareDrawing();
     if (mPending) {
         upload(*mPending);
         mPending.reset();
@@ -374,24 +377,43 @@ void NSOpenGLVideoView::paintGL()
             glVertex3f(1, 1, 0);
             glEnd();
         } else if (mProgram) {
-            const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-            const GLfloat coords[] = {0, mHeightScale, mWidthScale, mHeightScale, 0, 0, mWidthScale, 0};
-            glUseProgram(mProgram);
-            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, coords);
-            glEnableVertexAttribArray(1);
-            const GLuint textures[] = {mTextureY, mTextureU, mTextureV};
-            const char *samplers[] = {"SamplerY", "SamplerU", "SamplerV"};
-            for (int i = 0; i < 3; ++i) {
-                const GLint location = glGetUniformLocation(mProgram, samplers[i]);
-                glActiveTexture(GL_TEXTURE0 + i);
-                glBindTexture(GL_TEXTURE_2D, textures[i]);
-                glUniform1i(location, i);
-            }
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawPlanes();
         }
     }
+}
+
+void NSOpenGLVideoView::drawPlanes()
+{
+    const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const GLfloat coords[] = {0, mHeightScale, mWidthScale, mHeightScale, 0, 0, mWidthScale, 0};
+    glUseProgram(mProgram);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, coords);
+    glEnableVertexAttribArray(1);
+    const GLuint textures[] = {mTextureY, mTextureU, mTextureV};
+    const char *samplers[] = {"SamplerY", "SamplerU", "SamplerV"};
+    for (int i = 0; i < 3; ++i) {
+        const GLint location = glGetUniformLocation(mProgram, samplers[i]);
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glUniform1i(location, i);
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// A software renderer builds its code for a way of drawing at the first draw; one throwaway draw with
+// planes of the kind pictures bring (sides not powers of two) does that now. The first picture then
+// allocates its planes anew.
+void NSOpenGLVideoView::prepareDrawing()
+{
+    if (!mProgram)
+        return;
+    allocateTexture(GL_TEXTURE0, mTextureY, GL_LUMINANCE, GL_LUMINANCE, 6, 6);
+    allocateTexture(GL_TEXTURE1, mTextureU, GL_LUMINANCE, GL_LUMINANCE, 3, 3);
+    allocateTexture(GL_TEXTURE2, mTextureV, GL_LUMINANCE, GL_LUMINANCE, 3, 3);
+    drawPlanes();
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void NSOpenGLVideoView::forgetState()

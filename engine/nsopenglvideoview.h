@@ -54,6 +54,8 @@ private:
     void uploadPlane(GLenum unit, GLuint texture, GLenum format, const unsigned char *data, int rowLength,
                      int width, int height);
     void buildProgram();
+    void prepareDrawing();
+    void drawPlanes();
     GLuint compileShader(GLenum type, const char *source);
     void discardLog(GLuint object, bool program);
     void forgetState();

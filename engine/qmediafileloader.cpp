@@ -40,7 +40,9 @@ void QMediaFileLoader::probeFiles(const QStringList &files, const Report &report
 {
     const int count = files.size();
     for (int i = 0; i < count; ++i) {
-        ZrCommonInterface::Sleep(10000);
+        // A short pause between files keeps the dialog responsive; the first file goes at once.
+        if (i > 0)
+            ZrCommonInterface::Sleep(10000);
         if (m_stop)
             break;
         QString path = files.at(i);

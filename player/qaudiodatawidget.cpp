@@ -55,10 +55,11 @@ QAudioDataWidget::QAudioDataWidget(QWidget *parent, AudioDataAttribute *attribut
     }
 }
 
+// The picture is read when the bars are first drawn: a video play never shows it.
 void QAudioDataWidget::setAudioLogo(QString path)
 {
-    m_logo = QPixmap(path);
-    m_logo.setDevicePixelRatio(2.0);
+    m_logoPath = path;
+    m_logo = QPixmap();
     m_background = QImage();
 }
 
@@ -104,6 +105,10 @@ void QAudioDataWidget::drawPictures()
     m_background = QImage(size() * ratio, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     m_background.setDevicePixelRatio(ratio);
     m_background.fill(opaque ? m_backgroundColor : QColor(Qt::transparent));
+    if (m_logo.isNull() && !m_logoPath.isEmpty()) {
+        m_logo = QPixmap(m_logoPath);
+        m_logo.setDevicePixelRatio(2.0);
+    }
     {
         QPainter painter(&m_background);
         painter.fillRect(rect(), m_backgroundColor);

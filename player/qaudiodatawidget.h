@@ -68,6 +68,7 @@ private:
     QImage m_lit;
     QImage m_peakRows;
     QImage m_frame;
+    QString m_logoPath;
     QPixmap m_logo;
     QColor m_backgroundColor = Qt::transparent;
 };

@@ -95,6 +95,14 @@ void QMediaPlayWindow::threadLoadingFile()
     m_nTraversalStep = 0;
     m_bStopAddFile = false;
     m_pTraversalTimer->start(1000);
+    // The thread starts first and probes while the dialog is built; what it reports is queued to this
+    // thread, so it reaches the dialog only once the dialog runs.
+    if (!StartThread()) {
+        m_pTraversalTimer->stop();
+        JoinThread();
+        m_bLoading = false;
+        return;
+    }
     if (!m_pLoadingDlg) {
         m_pLoadingDlg = new QLoadingDlg(this);
         connect(m_pLoadingDlg, &QLoadingDlg::seedStopAddFile, this, &QMediaPlayWindow::StopAddFileThree);
@@ -103,10 +111,7 @@ void QMediaPlayWindow::threadLoadingFile()
     const QPoint corner = main->mapToGlobal(QPoint(0, 0));
     m_pLoadingDlg->move(corner.x() + (main->width() - m_pLoadingDlg->width()) / 2,
                         corner.y() + (main->height() - m_pLoadingDlg->height()) / 2);
-    if (StartThread())
-        m_pLoadingDlg->exec();
-    else
-        m_pTraversalTimer->stop();
+    m_pLoadingDlg->exec();
     // Cancel closes the dialog at once; the thread ends within one file.
     JoinThread();
     m_bLoading = false;

@@ -1,6 +1,7 @@
 #include "services/zrlogging.h"
 #include "shell/newmainwindow.h"
 #include "shell/qgldriverwarmup.h"
+#include "shell/qsessionbuswarmup.h"
 #include "shell/quitsignalnotifier.h"
 #include "shell/qzrapplicationlister.h"
 #include "toolkit/zrapplicationlook.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     if (app.isRunning())
         return app.sendMessage(QString(), 5000) ? 0 : 1;
 
+    QSessionBusWarmup sessionBus;
     QGlDriverWarmup glDriver;
     ZrApplicationLook::install();
     NewMainWindow window;

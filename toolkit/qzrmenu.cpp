@@ -125,13 +125,13 @@ void QZRMenu::setItemHeight(int height)
 
 void QZRMenu::setRadioImage(QString path)
 {
-    m_style->attribute()->m_radioImage = loadSkinImage(path);
+    m_style->attribute()->m_radioImage = sharedSkinImage(path);
 }
 
 void QZRMenu::setCheckStateImage(QString checkedPath, QString uncheckedPath)
 {
-    m_style->attribute()->m_uncheckedImage = loadSkinImage(uncheckedPath);
-    m_style->attribute()->m_checkedImage = loadSkinImage(checkedPath);
+    m_style->attribute()->m_uncheckedImage = sharedSkinImage(uncheckedPath);
+    m_style->attribute()->m_checkedImage = sharedSkinImage(checkedPath);
 }
 
 void QZRMenu::setBackgroundImage(QString path, bool gridView)
