@@ -106,8 +106,6 @@ SubtitleRenderer::SubtitleRenderer()
         ass_set_message_cb(m_library, [](int, const char *, va_list, void *) {}, nullptr);
         m_renderer = ass_renderer_init(m_library);
     }
-    if (m_renderer)
-        ass_set_fonts(m_renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
 }
 
 SubtitleRenderer::~SubtitleRenderer()
@@ -150,6 +148,11 @@ void SubtitleRenderer::beginText(int source, const std::string &header, bool res
     m_seen.clear();
     if (!m_track)
         return;
+    // The font set-up reads the fontconfig cache; a play without text subtitles never needs it.
+    if (m_renderer && !m_fontsSet) {
+        ass_set_fonts(m_renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+        m_fontsSet = true;
+    }
     if (!header.empty())
         ass_process_codec_private(m_track, const_cast<char *>(header.data()), int(header.size()));
     const SubtitleLimits limits(*m_track);

@@ -110,6 +110,7 @@ private:
     ASS_Library *m_library = nullptr;
     ASS_Renderer *m_renderer = nullptr;
     ASS_Track *m_track = nullptr;
+    bool m_fontsSet = false;
     bool m_restyle = false;
     int m_source = 0;
     std::set<std::string> m_seen;
