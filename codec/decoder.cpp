@@ -16,9 +16,12 @@ namespace {
 constexpr int64_t kMostThreadBytes = int64_t(12) << 20;
 constexpr int64_t kFewestCappedThreads = 4;
 
-// Threads for "one a core".
+// Threads for "one a core". Sound decodes in a fraction of its time on one thread: more would only hand
+// each frame between threads.
 int threadsFor(const AVCodecParameters *parameters)
 {
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+        return 1;
     const int cores = av_cpu_count();
     const int bytes = parameters->codec_type == AVMEDIA_TYPE_VIDEO
                           ? av_image_get_buffer_size(AVPixelFormat(parameters->format), parameters->width,
