@@ -41,6 +41,7 @@ private slots:
     void lineStyleIgnoresSpacing();
     void repaintsOnlyWhatMoved_data();
     void repaintsOnlyWhatMoved();
+    void barsApartRepaintInOneRectangle();
 
 private:
     std::unique_ptr<QAudioDataWidget> m_widget;
@@ -409,6 +410,40 @@ void tst_QAudioDataWidget::repaintsOnlyWhatMoved()
 
     QVector<int> expected(30, (30000 * 46) >> 16);
     expected[bar] = (value * 46) >> 16;
+    const QImage screen = m_widget->screen()->grabWindow(m_widget->winId()).toImage();
+    QCOMPARE(cellsOfEveryBar(screen, 30), expected);
+}
+
+// Two bars far apart moving up repaint one rectangle from the first to the last of them, over the rows
+// between the old and the new tops, and the screen then shows every bar right.
+void tst_QAudioDataWidget::barsApartRepaintInOneRectangle()
+{
+    PaintRecorder recorder(m_widget.get());
+    const Values level(30, 30000);
+    m_widget->setAudioData(block(level).data(), 0);
+    QTRY_VERIFY(!recorder.regions.isEmpty());
+    letTheLoopRun();
+
+    recorder.regions.clear();
+    Values moved = level;
+    moved[2] = 65535;
+    moved[25] = 50000;
+    m_widget->setAudioData(block(moved).data(), 0);
+    QTRY_VERIFY(!recorder.regions.isEmpty());
+    const int oldTop = 229 - 3 - 5 * (((30000 * 46) >> 16) - 1);
+    const int newTop = 229 - 3 - 5 * (((65535 * 46) >> 16) - 1);
+    for (const QRegion &region : recorder.regions) {
+        QCOMPARE(region.rectCount(), 1);
+        const QRect area = region.boundingRect();
+        QCOMPARE(area.left(), BarPitch * 2);
+        QCOMPARE(area.right(), BarPitch * 25 + BarWidth - 1);
+        QVERIFY(area.top() <= newTop);
+        QVERIFY(area.bottom() < oldTop);
+    }
+
+    QVector<int> expected(30, (30000 * 46) >> 16);
+    expected[2] = (65535 * 46) >> 16;
+    expected[25] = (50000 * 46) >> 16;
     const QImage screen = m_widget->screen()->grabWindow(m_widget->winId()).toImage();
     QCOMPARE(cellsOfEveryBar(screen, 30), expected);
 }
