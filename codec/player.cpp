@@ -763,7 +763,8 @@ unsigned char *Player::audioBlock(int kind)
 {
     if (!hasAudio() || kind != 1)
         return nullptr;
-    return m_spectrum.block();
+    // The clock runs the audio delay ahead of the sound.
+    return m_spectrum.block(m_sync.clock.now() - m_sync.audioDelayMicros / 1e6);
 }
 
 }
