@@ -80,7 +80,7 @@ int AudioOutput::bufferSamples() const
     if (!m_alone)
         return m_rate <= 24000 ? 512 : 1024;
     int samples = 256;
-    while (samples * 2 <= m_rate / 20)
+    while (samples * 2 <= m_rate / 10)
         samples *= 2;
     return samples;
 }
@@ -227,7 +227,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
         if (!m_silent)
             m_sync.clock.set(firstPts + delay - m_latency * speed, started, speed);
         m_spectrum.feed(reinterpret_cast<const int16_t *>(stream), written / bytesPerFrame,
-                        firstPts + written / bytesPerSecond * speed);
+                        firstPts + written / bytesPerSecond * speed, speed);
     }
     if (ended) {
         double left = written / bytesPerSecond + m_latency;

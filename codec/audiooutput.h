@@ -41,8 +41,8 @@ private:
     bool openDevice(const char *name);
     void openSilently();
     // Samples in one buffer. With pictures about 20 ms, so that the clock moves in steps no coarser than that;
-    // sound alone takes the largest power of two within 50 ms, the period at which the level bars ask for
-    // the spectrum, so that each of their blocks still finds new sound.
+    // sound alone takes the largest power of two within 100 ms, so that the device's thread wakes about ten
+    // times a second: the level bars' spectrum follows the sound heard within the buffers, not their edges.
     int bufferSamples() const;
 
     FrameQueue &m_chunks;

@@ -18,11 +18,14 @@ constexpr int kFewestThreads = 2;
 // Rates past this are taken as this: some containers give a time base for a rate.
 constexpr double kMostRate = 60;
 
-// Threads for "as many as needed".
+// Threads for "as many as needed". Sound decodes in a fraction of its time on one thread: more would only
+// hand each frame between threads.
 int threadsFor(const AVStream *stream)
 {
-    const int cores = av_cpu_count();
     const AVCodecParameters *parameters = stream->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+        return 1;
+    const int cores = av_cpu_count();
     if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || parameters->width <= 0 || parameters->height <= 0)
         return cores;
     const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate

@@ -3,6 +3,7 @@
 #include "codec/numeric.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -63,14 +64,35 @@ double Demuxer::secondsIn(const PacketQueue *queue, int stream) const
 bool Demuxer::queuesFull(bool refilling) const
 {
     const int64_t bytes = (m_video ? m_video->bytes() : 0) + (m_audio ? m_audio->bytes() : 0);
-    if (bytes > kMaxBytes)
+    const double refillAt = m_readAhead / 1e6 * (1.0 - 1.0 / kRefillParts);
+    if (bytes > kMaxBytes) {
+        // Full by bytes: any take may end it.
+        setRefillBelow(std::numeric_limits<double>::infinity());
         return true;
-    const double limit = m_readAhead / 1e6 * (refilling ? 1.0 - 1.0 / kRefillParts : 1.0);
+    }
+    const double limit = refilling ? refillAt : m_readAhead / 1e6;
     auto enough = [&](const PacketQueue *queue, int stream) {
         return !queue || (queue->count() >= kMinPackets && secondsIn(queue, stream) >= limit)
                || queue->count() >= 4096;
     };
-    return enough(m_video, m_input.videoStream()) && enough(m_audio, m_input.audioStream());
+    const bool full = enough(m_video, m_input.videoStream()) && enough(m_audio, m_input.audioStream());
+    // A full reader is woken once a queue falls below what it refills at.
+    if (full)
+        setRefillBelow(refillAt);
+    return full;
+}
+
+void Demuxer::setRefillBelow(double seconds) const
+{
+    auto set = [&](PacketQueue *queue, int stream) {
+        if (!queue)
+            return;
+        const double ticks = seconds / av_q2d(m_input.stream(stream)->time_base);
+        queue->setRefillBelow(kMinPackets, ticks < double(std::numeric_limits<int64_t>::max())
+                                               ? int64_t(std::ceil(ticks)) : std::numeric_limits<int64_t>::max());
+    };
+    set(m_video, m_input.videoStream());
+    set(m_audio, m_input.audioStream());
 }
 
 void Demuxer::markRead(const AVPacket *packet)

@@ -41,7 +41,10 @@ private:
     // shown after ts; otherwise passes on what it read to find out.
     void landBefore(int64_t ts);
     // refilling: the reader stopped full, and goes on once the queues have drained by part of the read-ahead.
+    // Full, it also tells the queues when a take should wake the reader.
     bool queuesFull(bool refilling) const;
+    // A take wakes the reader once its queue holds fewer than the fewest packets or less than seconds.
+    void setRefillBelow(double seconds) const;
     double secondsIn(const PacketQueue *queue, int stream) const;
 
     MediaInput &m_input;

@@ -61,7 +61,8 @@ bool FrameQueue::takeFront(Entry &entry)
     entry = std::move(m_entries.front());
     m_bytes -= bytesOf(entry);
     m_entries.pop_front();
-    m_spaceCond.notify_all();
+    if (int(m_entries.size()) <= m_refillAt)
+        m_spaceCond.notify_all();
     return true;
 }
 

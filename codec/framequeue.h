@@ -28,8 +28,10 @@ public:
         bool end = false;
     };
 
-    explicit FrameQueue(int capacity, size_t mostBytes = 0, int fewest = 1)
-        : m_capacity(capacity), m_mostBytes(mostBytes), m_fewest(fewest)
+    // refillAt: a pop wakes a producer waiting for space only once it leaves that many entries or fewer, so
+    // that the producer fills the queue in bursts; by default at every pop.
+    explicit FrameQueue(int capacity, size_t mostBytes = 0, int fewest = 1, int refillAt = -1)
+        : m_capacity(capacity), m_mostBytes(mostBytes), m_fewest(fewest), m_refillAt(refillAt < 0 ? capacity : refillAt)
     {
     }
 
@@ -68,6 +70,7 @@ private:
     const int m_capacity;
     const size_t m_mostBytes;
     const int m_fewest;
+    const int m_refillAt;
     size_t m_bytes = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_spaceCond;

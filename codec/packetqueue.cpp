@@ -24,8 +24,16 @@ void PacketQueue::putEnd(int serial)
     put(PacketPtr(), serial);
 }
 
+void PacketQueue::setRefillBelow(int count, int64_t duration)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refillCount = count;
+    m_refillDuration = duration;
+}
+
 bool PacketQueue::get(Entry &entry)
 {
+    bool refill = false;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_cond.wait(lock, [this] { return m_aborted || !m_entries.empty(); });
@@ -37,8 +45,9 @@ bool PacketQueue::get(Entry &entry)
             m_bytes -= entry.packet->size;
             m_duration -= entry.packet->duration;
         }
+        refill = int(m_entries.size()) < m_refillCount || m_duration < m_refillDuration;
     }
-    if (m_taken)
+    if (m_taken && refill)
         m_taken->notify();
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 namespace rq {
@@ -21,8 +22,13 @@ public:
         int serial = 0;
     };
 
-    // taken, if any, is notified whenever a decoder takes an entry: the reader waits on it while full.
+    // taken, if any, is notified when a decoder takes an entry: the reader waits on it while full.
     explicit PacketQueue(WakeSignal *taken = nullptr) : m_taken(taken) {}
+
+    // From now on a take notifies only when it leaves fewer than count entries or less than duration (in
+    // the stream's time base): a full reader sleeps until it has something to read. By default every take
+    // notifies.
+    void setRefillBelow(int count, int64_t duration);
 
     // Drops the packet when its serial is not the queue's current one.
     void put(PacketPtr packet, int serial);
@@ -45,6 +51,8 @@ private:
     int m_serial = 0;
     int64_t m_bytes = 0;
     int64_t m_duration = 0;
+    int m_refillCount = std::numeric_limits<int>::max();
+    int64_t m_refillDuration = 0;
     bool m_aborted = false;
 };
 

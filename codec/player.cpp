@@ -20,6 +20,8 @@ constexpr int kVideoFrames = 6;
 constexpr size_t kVideoBytes = size_t(8) << 20;
 constexpr int kFewestVideoFrames = 2;
 constexpr int kAudioChunks = 32;
+// The audio decoder sleeps until half the chunks have been played, then decodes them in one go.
+constexpr int kAudioRefillAt = kAudioChunks / 2;
 constexpr std::chrono::milliseconds kStepTimeout(10000);
 // The longest a start or a seek waits for the picture queue to fill.
 constexpr std::chrono::milliseconds kPreroll(1000);
@@ -149,7 +151,7 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
     m_videoPackets = std::make_unique<PacketQueue>(&m_readerWake);
     m_audioPackets = std::make_unique<PacketQueue>(&m_readerWake);
     m_videoFrames = std::make_unique<FrameQueue>(kVideoFrames, kVideoBytes, kFewestVideoFrames);
-    m_audioFrames = std::make_unique<FrameQueue>(kAudioChunks);
+    m_audioFrames = std::make_unique<FrameQueue>(kAudioChunks, 0, 1, kAudioRefillAt);
 
     const int serial = m_sync.serial + 1;
     m_sync.setSeekPoint({serial, position, true});
@@ -763,7 +765,8 @@ unsigned char *Player::audioBlock(int kind)
 {
     if (!hasAudio() || kind != 1)
         return nullptr;
-    return m_spectrum.block();
+    // The clock runs the audio delay ahead of the sound.
+    return m_spectrum.block(m_sync.clock.now() - m_sync.audioDelayMicros / 1e6);
 }
 
 }

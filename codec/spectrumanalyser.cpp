@@ -19,7 +19,7 @@ constexpr double kFloorDb = -80.0;
 }
 
 SpectrumAnalyser::SpectrumAnalyser()
-    : m_ring(kWindow, 0.0f), m_window(kWindow), m_twiddleRe(kBins), m_twiddleIm(kBins)
+    : m_ring(kRing, 0.0f), m_window(kWindow), m_twiddleRe(kBins), m_twiddleIm(kBins)
 {
     for (int i = 0; i < kWindow; ++i)
         m_window[i] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kWindow - 1)));
@@ -49,38 +49,44 @@ void SpectrumAnalyser::reset(int rate)
     m_pos = 0;
     m_rate = rate;
     m_pts = 0;
+    m_speed = 1;
 }
 
-void SpectrumAnalyser::feed(const int16_t *samples, int frames, double lastPts)
+void SpectrumAnalyser::feed(const int16_t *samples, int frames, double lastPts, double speed)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (int i = 0; i < frames; ++i) {
         m_ring[m_pos] = (samples[2 * i] + samples[2 * i + 1]) / 65536.0f;
-        m_pos = (m_pos + 1) % kWindow;
+        m_pos = (m_pos + 1) % kRing;
     }
     m_pts = lastPts;
+    m_speed = speed > 0 ? speed : 1;
 }
 
-unsigned char *SpectrumAnalyser::block()
+unsigned char *SpectrumAnalyser::block(double heard)
 {
     const uint32_t payload = kBins * 2;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_rate <= 0 || !m_transform)
         return nullptr;
+    // Samples between the one heard and the latest one sent.
+    const double ahead = (m_pts - heard) / m_speed * m_rate;
+    const int back = ahead > 0 ? int(std::min<double>(std::lround(ahead), kRing - kWindow)) : 0;
+    const int start = (m_pos - back - kWindow + 2 * kRing) % kRing;
     auto *in = reinterpret_cast<AVComplexFloat *>(m_in);
     auto *z = reinterpret_cast<AVComplexFloat *>(m_out);
     // Even samples as the real parts, odd ones as the imaginary parts.
     for (int n = 0; n < kBins; ++n) {
         const int i = 2 * n;
-        const int at = (m_pos + i) % kWindow;
+        const int at = (start + i) % kRing;
         in[n].re = m_ring[at] * m_window[i];
-        in[n].im = m_ring[(at + 1) % kWindow] * m_window[i + 1];
+        in[n].im = m_ring[(at + 1) % kRing] * m_window[i + 1];
     }
     m_transform(m_fft, z, in, sizeof(AVComplexFloat));
 
     auto *block = new unsigned char[kHeader + payload]();
     std::memcpy(block, "RQAB", 4);
-    const uint64_t micros = saturated<uint64_t>(m_pts * 1e6);
+    const uint64_t micros = saturated<uint64_t>((m_pts - back * m_speed / m_rate) * 1e6);
     const uint32_t bins = kBins;
     const uint64_t rate64 = uint64_t(m_rate);
     std::memcpy(block + 8, &micros, 8);

@@ -44,7 +44,7 @@ void QPlayUpdateThread::OnExecute()
         lock.unlock();
         codecPlayerTick(m_player);
         lock.lock();
-        m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop || !m_ticking; });
+        m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop || !m_ticking; });
     }
     m_finished = true;
 }

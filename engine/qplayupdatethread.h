@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
-// Ticks the codec player every 50 ms while a medium plays; paused or stopped, it waits without
-// waking until it is told to tick again or to end.
+// Ticks the codec player every 250 ms while a medium plays (the tick only looks for a lost sound device);
+// paused or stopped, it waits without waking until it is told to tick again or to end.
 class QPlayUpdateThread : public QUtilThread
 {
 public:

@@ -220,14 +220,19 @@ void PlayBtnWidget::setProcessEnabledChange(bool enable)
     ui->m_videoProSlider->setEnabledPull(enable);
 }
 
+// The times come ten times a second and change once a second: the same text leaves the label alone.
 void PlayBtnWidget::setStartTime(QString time)
 {
+    if (ui->m_lblStartTime->text() == time)
+        return;
     ui->m_lblStartTime->setText(time);
     ui->m_lblStartTime->adjustSize();
 }
 
 void PlayBtnWidget::setEndTime(QString time)
 {
+    if (ui->m_lblEndTime->text() == time)
+        return;
     ui->m_lblEndTime->setText(time);
     ui->m_lblEndTime->adjustSize();
 }

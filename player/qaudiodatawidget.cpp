@@ -209,11 +209,11 @@ QRect QAudioDataWidget::changedRows(int bar, int shownLevel, int shownPeak) cons
     return QRect(column.x(), top, column.width(), end - top) & column;
 }
 
-QRegion QAudioDataWidget::changedColumns() const
+QRect QAudioDataWidget::changedArea() const
 {
-    QRegion changed;
+    QRect changed;
     for (int i = 0; i < m_nBars; ++i)
-        changed += changedRows(i, m_shownLevels[i], m_shownPeaks[i]);
+        changed |= changedRows(i, m_shownLevels[i], m_shownPeaks[i]);
     return changed;
 }
 
@@ -262,7 +262,7 @@ bool QAudioDataWidget::setAudioData(unsigned char *data, int sps)
     if (m_attribute.drawStyle == 1)
         update();
     else
-        update(changedColumns());
+        update(changedArea());
     return silent;
 }
 

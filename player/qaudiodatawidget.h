@@ -44,8 +44,10 @@ private:
     // The rows of a column that differ between the bar and peak shown and the current ones; the whole
     // column when what is shown is unknown (-1).
     QRect changedRows(int bar, int shownLevel, int shownPeak) const;
-    // The columns whose bar or peak differ from what the screen shows.
-    QRegion changedColumns() const;
+    // One rectangle around the rows whose bar or peak differ from what the screen shows: a single rectangle
+    // is painted and sent to the window system in one piece, where a region of one per column costs a
+    // request and a clip each.
+    QRect changedArea() const;
     QRect columnRect(int bar) const;
     int peakOf(int bar) const;
 

@@ -2,6 +2,7 @@
 # CPU the player's GUI binary spends doing nothing beside mpv: idle with no file, paused on a video, and
 # playing a FLAC and an MP3 with nothing but the audio pane moving, each for ZR_BENCH_SPAN seconds (20)
 # after ZR_BENCH_SETTLE seconds (6) of settling (the player's controls hide after about 3 s), ZR_BENCH_RUNS runs (5) of each, ours and mpv's interleaved.
+# ZR_BENCH_CASES picks some of the cases (default "idle paused flac mp3").
 # Runs on a display of its own (ZR_BENCH_DISPLAY, :58). Sound goes nowhere on both sides: ours through SDL's
 # dummy driver (the audio callback and the level bars still run), mpv's to its null output.
 # Prints, per case, CPU seconds of the whole process (all threads) over the span: median (min-max), the same
@@ -13,6 +14,7 @@ runs=${ZR_BENCH_RUNS:-5}
 span=${ZR_BENCH_SPAN:-20}
 settle=${ZR_BENCH_SETTLE:-6}
 display=${ZR_BENCH_DISPLAY:-:58}
+cases=${ZR_BENCH_CASES:-idle paused flac mp3}
 work=$(mktemp -d)
 xvfb=
 cleanup() {
@@ -74,7 +76,7 @@ summary() {
 
 mpvargs=(mpv --no-config --force-window=yes --geometry=875x580 --ao=null)
 echo "cores: $(nproc), load at start: $(cut -d' ' -f1-3 /proc/loadavg), runs: $runs, span: ${span} s"
-for kind in idle paused flac mp3; do
+for kind in $cases; do
   ours=() theirs=()
   for _ in $(seq "$runs"); do
     case $kind in

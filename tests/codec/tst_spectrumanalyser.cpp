@@ -20,6 +20,8 @@ private slots:
     void silenceIsZero();
     void header();
     void noRateNoBlock();
+    void windowEndsAtTheSoundHeard_data();
+    void windowEndsAtTheSoundHeard();
 };
 
 namespace {
@@ -67,8 +69,8 @@ void tst_SpectrumAnalyser::sineLevels()
     analyser.reset(kRate);
     const std::vector<int16_t> samples = sine(bin * double(kRate) / SpectrumAnalyser::kWindow,
                                               std::pow(10.0, decibels / 20.0), 3000);
-    analyser.feed(samples.data(), 3000, 1.0);
-    unsigned char *block = analyser.block();
+    analyser.feed(samples.data(), 3000, 1.0, 1.0);
+    unsigned char *block = analyser.block(1.0);
     QVERIFY(block);
     const std::vector<quint16> v = values(block);
     SpectrumAnalyser::release(block);
@@ -90,10 +92,10 @@ void tst_SpectrumAnalyser::silenceIsZero()
     analyser.reset(kRate);
     // Loud sound first: the silence after it fills the whole window.
     const std::vector<int16_t> loud = sine(1000, 1.0, 2000);
-    analyser.feed(loud.data(), 2000, 0.5);
+    analyser.feed(loud.data(), 2000, 0.5, 1.0);
     const std::vector<int16_t> quiet(2 * SpectrumAnalyser::kWindow, 0);
-    analyser.feed(quiet.data(), SpectrumAnalyser::kWindow, 1.0);
-    unsigned char *block = analyser.block();
+    analyser.feed(quiet.data(), SpectrumAnalyser::kWindow, 1.0, 1.0);
+    unsigned char *block = analyser.block(1.0);
     QVERIFY(block);
     const std::vector<quint16> v = values(block);
     SpectrumAnalyser::release(block);
@@ -105,8 +107,8 @@ void tst_SpectrumAnalyser::header()
     SpectrumAnalyser analyser;
     analyser.reset(44100);
     const std::vector<int16_t> samples = sine(440, 0.5, 100);
-    analyser.feed(samples.data(), 100, 2.25);
-    unsigned char *block = analyser.block();
+    analyser.feed(samples.data(), 100, 2.25, 1.0);
+    unsigned char *block = analyser.block(2.25);
     QVERIFY(block);
     quint64 micros = 0, rate = 0;
     quint32 bins = 0, length = 0;
@@ -124,10 +126,56 @@ void tst_SpectrumAnalyser::header()
 void tst_SpectrumAnalyser::noRateNoBlock()
 {
     SpectrumAnalyser analyser;
-    QVERIFY(!analyser.block());
+    QVERIFY(!analyser.block(0));
     analyser.reset(kRate);
     analyser.reset(0);
-    QVERIFY(!analyser.block());
+    QVERIFY(!analyser.block(0));
+}
+
+void tst_SpectrumAnalyser::windowEndsAtTheSoundHeard_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("heard");  // seconds after the end of the sine
+    QTest::addColumn<bool>("loud");
+    QTest::addColumn<double>("windowEnd");  // the block's time, seconds after the end of the sine
+    const double buffer = 4096.0 / kRate;
+    const double oldest = (SpectrumAnalyser::kRing - SpectrumAnalyser::kWindow) / double(kRate);
+    QTest::newRow("end of the sine") << 1.0 << 0.0 << true << 0.0;
+    QTest::newRow("inside the silence") << 1.0 << buffer / 2 << false << buffer / 2;
+    QTest::newRow("latest sample") << 1.0 << buffer << false << buffer;
+    QTest::newRow("beyond the latest sample") << 1.0 << 5.0 << false << buffer;
+    QTest::newRow("before the oldest sample") << 1.0 << -100.0 << false << buffer - oldest;
+    QTest::newRow("double speed, end of the sine") << 2.0 << 0.0 << true << 0.0;
+    QTest::newRow("double speed, inside the silence") << 2.0 << buffer << false << buffer;
+}
+
+// A loud sine then a buffer of silence: the window ends at the sound heard, kept within the samples held.
+void tst_SpectrumAnalyser::windowEndsAtTheSoundHeard()
+{
+    QFETCH(double, speed);
+    QFETCH(double, heard);
+    QFETCH(bool, loud);
+    QFETCH(double, windowEnd);
+    SpectrumAnalyser analyser;
+    analyser.reset(kRate);
+    const int bin = 93;
+    const std::vector<int16_t> sound = sine(bin * double(kRate) / SpectrumAnalyser::kWindow, 1.0, 4096);
+    const double sineEnd = 10.0;
+    analyser.feed(sound.data(), 4096, sineEnd, speed);
+    const std::vector<int16_t> quiet(2 * 4096, 0);
+    analyser.feed(quiet.data(), 4096, sineEnd + 4096.0 / kRate * speed, speed);
+    unsigned char *block = analyser.block(sineEnd + heard * speed);
+    QVERIFY(block);
+    quint64 micros = 0;
+    std::memcpy(&micros, block + 8, 8);
+    const std::vector<quint16> v = values(block);
+    SpectrumAnalyser::release(block);
+    QVERIFY2(std::abs(double(micros) - (sineEnd + windowEnd * speed) * 1e6) <= 50,
+             qPrintable(QString::number(micros)));
+    if (loud)
+        QVERIFY2(v[size_t(bin)] >= 65535 - 82, qPrintable(QString::number(v[size_t(bin)])));
+    else
+        QCOMPARE(v, std::vector<quint16>(SpectrumAnalyser::kBins, 0));
 }
 
 QTEST_GUILESS_MAIN(tst_SpectrumAnalyser)

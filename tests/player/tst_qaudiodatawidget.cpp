@@ -375,19 +375,20 @@ static void letTheLoopRun()
 
 void tst_QAudioDataWidget::repaintsOnlyWhatMoved_data()
 {
-    QTest::addColumn<int>("bar");
-    QTest::addColumn<quint16>("value");
-    QTest::newRow("first bar up") << 0 << quint16(65535);
-    QTest::newRow("middle bar down") << 14 << quint16(1000);
-    QTest::newRow("last bar to nothing") << 29 << quint16(0);
+    QTest::addColumn<QVector<int>>("bars");
+    QTest::addColumn<QVector<int>>("values");
+    QTest::newRow("first bar up") << QVector<int>{0} << QVector<int>{65535};
+    QTest::newRow("middle bar down") << QVector<int>{14} << QVector<int>{1000};
+    QTest::newRow("last bar to nothing") << QVector<int>{29} << QVector<int>{0};
+    QTest::newRow("two bars far apart") << QVector<int>{2, 25} << QVector<int>{65535, 50000};
 }
 
-// The same block again repaints nothing; one bar moving repaints its column only, and the screen
-// then shows every bar right.
+// The same block again repaints nothing; bars moving repaint one rectangle from the first to the last
+// of their columns, and the screen then shows every bar right.
 void tst_QAudioDataWidget::repaintsOnlyWhatMoved()
 {
-    QFETCH(int, bar);
-    QFETCH(quint16, value);
+    QFETCH(QVector<int>, bars);
+    QFETCH(QVector<int>, values);
     PaintRecorder recorder(m_widget.get());
     const Values level(30, 30000);
     m_widget->setAudioData(block(level).data(), 0);
@@ -400,15 +401,21 @@ void tst_QAudioDataWidget::repaintsOnlyWhatMoved()
     QCOMPARE(recorder.regions.size(), 0);
 
     Values moved = level;
-    moved[bar] = value;
+    QVector<int> expected(30, (30000 * 46) >> 16);
+    for (int i = 0; i < bars.size(); ++i) {
+        moved[bars[i]] = quint16(values[i]);
+        expected[bars[i]] = (values[i] * 46) >> 16;
+    }
     m_widget->setAudioData(block(moved).data(), 0);
     QTRY_VERIFY(!recorder.regions.isEmpty());
-    const QRect column(BarPitch * bar, 0, BarWidth, 230);
-    for (const QRegion &region : recorder.regions)
-        QVERIFY(column.contains(region.boundingRect()));
+    const int left = BarPitch * bars.first();
+    const int right = BarPitch * bars.last() + BarWidth - 1;
+    for (const QRegion &region : recorder.regions) {
+        QCOMPARE(region.rectCount(), 1);
+        QCOMPARE(region.boundingRect().left(), left);
+        QCOMPARE(region.boundingRect().right(), right);
+    }
 
-    QVector<int> expected(30, (30000 * 46) >> 16);
-    expected[bar] = (value * 46) >> 16;
     const QImage screen = m_widget->screen()->grabWindow(m_widget->winId()).toImage();
     QCOMPARE(cellsOfEveryBar(screen, 30), expected);
 }
