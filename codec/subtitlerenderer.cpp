@@ -99,14 +99,7 @@ void blendPart(AVFrame *frame, const SubtitleRenderer::Part &part, bool bgra)
 
 }
 
-SubtitleRenderer::SubtitleRenderer()
-{
-    m_library = ass_library_init();
-    if (m_library) {
-        ass_set_message_cb(m_library, [](int, const char *, va_list, void *) {}, nullptr);
-        m_renderer = ass_renderer_init(m_library);
-    }
-}
+SubtitleRenderer::SubtitleRenderer() = default;
 
 SubtitleRenderer::~SubtitleRenderer()
 {
@@ -116,6 +109,22 @@ SubtitleRenderer::~SubtitleRenderer()
         ass_renderer_done(m_renderer);
     if (m_library)
         ass_library_done(m_library);
+}
+
+// libass, its renderer and its fonts are set up when the first text track begins: the renderer's caches take
+// megabytes and the font set-up reads the fontconfig cache, which a play without text subtitles never needs.
+bool SubtitleRenderer::prepareLocked()
+{
+    if (m_library)
+        return true;
+    m_library = ass_library_init();
+    if (!m_library)
+        return false;
+    ass_set_message_cb(m_library, [](int, const char *, va_list, void *) {}, nullptr);
+    m_renderer = ass_renderer_init(m_library);
+    if (m_renderer)
+        ass_set_fonts(m_renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+    return true;
 }
 
 int SubtitleRenderer::reset()
@@ -140,7 +149,7 @@ int SubtitleRenderer::source() const
 void SubtitleRenderer::beginText(int source, const std::string &header, bool restyle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (source != m_source || !m_library)
+    if (source != m_source || !prepareLocked())
         return;
     if (m_track)
         ass_free_track(m_track);
@@ -148,11 +157,6 @@ void SubtitleRenderer::beginText(int source, const std::string &header, bool res
     m_seen.clear();
     if (!m_track)
         return;
-    // The font set-up reads the fontconfig cache; a play without text subtitles never needs it.
-    if (m_renderer && !m_fontsSet) {
-        ass_set_fonts(m_renderer, nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
-        m_fontsSet = true;
-    }
     if (!header.empty())
         ass_process_codec_private(m_track, const_cast<char *>(header.data()), int(header.size()));
     const SubtitleLimits limits(*m_track);

@@ -100,6 +100,8 @@ private:
         std::vector<Part> parts;
     };
 
+    // Sets up libass on first use; false when it cannot be.
+    bool prepareLocked();
     void restyleLocked();
     bool writable(FramePtr &frame);
     const Overlay &overlayFor(const BitmapEvent &event, const AVFrame *frame);
@@ -110,7 +112,6 @@ private:
     ASS_Library *m_library = nullptr;
     ASS_Renderer *m_renderer = nullptr;
     ASS_Track *m_track = nullptr;
-    bool m_fontsSet = false;
     bool m_restyle = false;
     int m_source = 0;
     std::set<std::string> m_seen;
