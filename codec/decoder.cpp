@@ -11,10 +11,10 @@ namespace rq {
 
 namespace {
 // Decoding work grows with the pixels a second: a frame thread for every 1080p30's worth, so 4K at 30 frames a
-// second gets four; two at least, and no more than the cores. Each frame thread holds a picture and tables of
-// its own, so a thread more than the pictures need only takes memory (about 3 MB each at 1080p).
+// second gets four, and no more than the cores. Each frame thread holds a picture and tables of its own, so a
+// thread more than the pictures need only takes memory (a second one at 1080p30 about 8 MB) and delays the
+// first picture by a frame.
 constexpr double kPixelsPerThread = 1920.0 * 1080 * 30;
-constexpr int kFewestThreads = 2;
 // Rates past this are taken as this: some containers give a time base for a rate.
 constexpr double kMostRate = 60;
 
@@ -32,7 +32,7 @@ int threadsFor(const AVStream *stream)
                                                                                               : stream->r_frame_rate;
     const double perSecond = rate.num > 0 && rate.den > 0 ? std::min(av_q2d(rate), kMostRate) : 30;
     const double wanted = std::ceil(double(parameters->width) * parameters->height * perSecond / kPixelsPerThread);
-    return std::min(cores, std::max(kFewestThreads, int(wanted)));
+    return std::max(1, std::min(cores, int(wanted)));
 }
 
 }
