@@ -41,6 +41,12 @@ bool FrameQueue::pop(Entry &entry, int serial)
     return !m_entries.empty() && m_entries.front().serial == serial && takeFront(entry);
 }
 
+bool FrameQueue::pop(Entry &entry, int serial, const std::function<void(const Entry &)> &taken)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_entries.empty() && m_entries.front().serial == serial && takeFront(entry, taken);
+}
+
 bool FrameQueue::fullLocked() const
 {
     const int size = int(m_entries.size());
@@ -56,11 +62,14 @@ size_t FrameQueue::bytesOf(const Entry &entry)
     return bytes;
 }
 
-bool FrameQueue::takeFront(Entry &entry)
+bool FrameQueue::takeFront(Entry &entry, const std::function<void(const Entry &)> &taken)
 {
     entry = std::move(m_entries.front());
     m_bytes -= bytesOf(entry);
     m_entries.pop_front();
+    // A producer woken below waits for the lock until this returns.
+    if (taken)
+        taken(entry);
     if (int(m_entries.size()) <= m_refillAt)
         m_spaceCond.notify_all();
     return true;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace rq {
@@ -44,6 +45,9 @@ public:
     // Pops the front entry only when it belongs to the serial: what a consumer saw with front() may have
     // been flushed since, and the entry there now is not the one it decided about.
     bool pop(Entry &entry, int serial);
+    // The same, handing the entry to taken before the producer can use the room it leaves: what taken lets go
+    // of is free again before the producer makes the next entry.
+    bool pop(Entry &entry, int serial, const std::function<void(const Entry &)> &taken);
     // Copies what the front entry says, without its frame; false when empty.
     bool front(Entry &info) const;
     int size() const;
@@ -62,7 +66,7 @@ public:
 
 private:
     // With the lock held and an entry there.
-    bool takeFront(Entry &entry);
+    bool takeFront(Entry &entry, const std::function<void(const Entry &)> &taken = {});
     bool fullLocked() const;
     void waitSpaceLocked(std::unique_lock<std::mutex> &lock, int serial);
     static size_t bytesOf(const Entry &entry);

@@ -112,7 +112,6 @@ void VideoPresenter::present(const AVFrame *frame, double pts, double duration)
     } catch (const std::exception &) {
     }
     ++(duration > 0 ? m_sync.shownPictures : m_sync.repeatedPictures);
-    m_last.store(frame, pts);
     if (m_steps && duration > 0 && m_sync.paused)
         m_steps->keep(frame, pts, duration);
 }
@@ -204,7 +203,13 @@ void VideoPresenter::run()
                 continue;
             }
         }
-        if (!m_frames.pop(entry, serial) || entry.end || m_stop)
+        // The picture becomes the last one as it leaves the queue, so that the one before it is let go before
+        // the decoder makes a picture in the room left: the pool holds one picture less.
+        const auto keep = [this](const FrameQueue::Entry &taken) {
+            if (!taken.end && taken.frame)
+                m_last.store(taken.frame.get(), taken.pts);
+        };
+        if (!m_frames.pop(entry, serial, keep) || entry.end || m_stop)
             continue;
         present(entry.frame.get(), entry.pts, entry.duration);
         if (!stepping)

@@ -152,6 +152,7 @@ private slots:
     void pausedSeeksShowTheirTarget();
     void presenterTakesWhatItLookedAt();
     void producerWaitsForRoomInTheQueue();
+    void takenPictureIsHandedOverBeforeTheProducerGoesOn();
     void queueHoldsPicturesByBytes_data();
     void queueHoldsPicturesByBytes();
     void progressivePicturesPassTheDeinterlacer();
@@ -945,6 +946,43 @@ void TestPlayer::producerWaitsForRoomInTheQueue()
         QCOMPARE(int(result), round == 2 ? 0 : 1);
         frames.flush(1);
     }
+}
+
+void TestPlayer::takenPictureIsHandedOverBeforeTheProducerGoesOn()
+{
+    // The presenter lets go of the picture shown before inside the pop, so that a producer woken by the room
+    // it leaves finds that picture's buffer free. The producer must not go on before the hand-over ends: the
+    // hand-over waits a while for it and would see it if the room were given first.
+    rq::FrameQueue frames(2);
+    frames.flush(1);
+    QVERIFY(frames.push(picture(1, true)));
+    QVERIFY(frames.push(picture(1, false)));
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool producerOn = false;
+    std::thread producer([&] {
+        const bool room = frames.waitForSpace(1);
+        std::lock_guard<std::mutex> lock(mutex);
+        producerOn = room;
+        cond.notify_all();
+    });
+    double handedPts = -1;
+    bool onDuringHandOver = false;
+    rq::FrameQueue::Entry taken;
+    QVERIFY(frames.pop(taken, 1, [&](const rq::FrameQueue::Entry &entry) {
+        handedPts = entry.pts;
+        std::unique_lock<std::mutex> lock(mutex);
+        onDuringHandOver = cond.wait_for(lock, std::chrono::milliseconds(200), [&] { return producerOn; });
+    }));
+    producer.join();
+    QCOMPARE(handedPts, taken.pts);
+    QVERIFY(taken.frame);
+    QVERIFY(!onDuringHandOver);
+    QVERIFY(producerOn);
+    // An entry of another serial is neither taken nor handed over.
+    bool handed = false;
+    QVERIFY(!frames.pop(taken, 2, [&](const rq::FrameQueue::Entry &) { handed = true; }));
+    QVERIFY(!handed);
 }
 
 namespace {
