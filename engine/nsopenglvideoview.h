@@ -29,7 +29,7 @@ public:
     // Pictures put into the textures, and pictures refused for want of room or memory.
     long long shownCount() const;
     long long droppedCount() const;
-    // Buffers made so far to carry pictures of the current size.
+    // Buffers kept to carry pictures of the current size.
     int bufferCount() const;
 
 signals:

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Picture buffers of one size, given back when a picture is done with and handed out again, so steady
-// play neither allocates nor touches fresh pages. A new size lets the buffers of the old one go.
+// play neither allocates nor touches fresh pages. A new size lets the buffers of the old one go, and so do
+// buffers made for a burst of waiting pictures once steady play has left them idle for a while.
 // Buffers may be taken and returned on any thread, and may outlive the pool.
 class QVideoFramePool
 {
@@ -31,7 +32,7 @@ public:
 
     // A buffer of size bytes, or null when none can be allocated.
     Buffer take(size_t size);
-    // Buffers allocated so far for the current size, in use or waiting.
+    // Buffers of the current size kept, in use or waiting.
     int allocated() const;
 
 private:

@@ -298,8 +298,9 @@ void tst_NSOpenGLVideoView::buffersReused_data()
     QTest::newRow("planar") << true;
 }
 
-// Steady play takes its copies from buffers made earlier; the pool grows only as far as frames wait at once
-// and starts again at a new size.
+// Steady play takes its copies from buffers made earlier; the pool grows only as far as frames wait at once,
+// keeps what a burst made while bursts come, lets it go after a few seconds of steady play, and starts again
+// at a new size.
 void tst_NSOpenGLVideoView::buffersReused()
 {
     QFETCH(bool, planar);
@@ -324,13 +325,18 @@ void tst_NSOpenGLVideoView::buffersReused()
         QCoreApplication::sendPostedEvents();
         QCOMPARE(view.bufferCount(), 9);
     }
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(deliver(view, frame, planar));
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(view.bufferCount(), 1);
     expectPicture(view, RawVideoFrame::reference(m_dir.path(), "testsrc2", 320, 240));
     for (int i = 0; i < 5; ++i) {
         QVERIFY(deliver(view, other, planar));
         QCoreApplication::sendPostedEvents();
     }
     QCOMPARE(view.bufferCount(), 1);
-    QCOMPARE(view.shownCount(), 52LL);
+    QCOMPARE(view.shownCount(), 152LL);
     QCOMPARE(view.droppedCount(), 0LL);
 }
 
