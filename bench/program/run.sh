@@ -4,7 +4,7 @@
 # (taskset -c 0,1). Per run: start to first picture (the screen polled until the middle of the window shows
 # the colourful test picture), CPU seconds and peak resident memory of the process, and the pictures each
 # reports. ZR_BENCH_RUNS runs (5), interleaved, medians and min-max. ZR_BENCH_DISPLAY picks the X display
-# (:57), ZR_BENCH_CORES the core sets ("all 0,1").
+# (:57), ZR_BENCH_CORES the core sets ("all 0,1"), ZR_BENCH_CLIPS the clips ("h264 hevc10").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -12,6 +12,7 @@ build=${ZR_BUILD_DIR:-$top/build}
 runs=${ZR_BENCH_RUNS:-5}
 display=${ZR_BENCH_DISPLAY:-:57}
 read -ra core_sets <<<"${ZR_BENCH_CORES:-all 0,1}"
+read -ra clips <<<"${ZR_BENCH_CLIPS:-h264 hevc10}"
 duration=20
 cache=${ZR_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zr-bench}
 if [ ! -x "$build/bin/ZRPlayer" ] || [ ! -x "$build/bin/bench_firstpicture" ]; then
@@ -105,7 +106,7 @@ echo
 echo "| clip | cores | program | first picture (s) | CPU (s) | peak RSS (MB) | shown | dropped |"
 echo "|---|---|---|---|---|---|---|---|"
 for cores in "${core_sets[@]}"; do
-  for kind in h264 hevc10; do
+  for kind in "${clips[@]}"; do
     file=$(clip "$kind")
     : >"$work/ours" && : >"$work/mpv"
     for _ in $(seq "$runs"); do
