@@ -596,12 +596,7 @@ void ZRHTTPRequest::report(const QByteArray &delegateSelector, Block ZRHTTPReque
             return;
         ZRHTTPRequest *request = guard.data();
         ZrSelector::call(request->delegate(), delegateSelector, request);
-        Block current;
-        {
-            QMutexLocker locker(&request->m_propertyLock);
-            current = request->*block;
-        }
-        if (current)
+        if (const Block current = request->currentBlock(block))
             current();
         ZrSelector::call(request->queue(), queueSelector, request);
     };

@@ -352,15 +352,22 @@ private:
     void reportFailure();
     void passOnReceivedData(const QByteArray &data);
     QObject *reportTarget(ReportTarget target) const;
-    // A progress report, run on the main thread with the live request; it reads its target
-    // (or block) only then, so one cleared meanwhile gets nothing.
-    using Report = std::function<void(ZRHTTPRequest *request)>;
-    static Report selectorReport(const QByteArray &selector, ReportTarget target, qint64 amount);
-    static Report indicatorReport(ReportTarget target, quint64 progress, quint64 total);
-    template <typename Getter, typename... Args>
-    static Report blockReport(Getter getter, const Args &...args);
-    // Reports made at one moment go to the main thread in one call, in their order.
-    void performReports(const QVector<Report> &reports);
+    // Progress reports run on the main thread with the live request, each in one call: the
+    // selector to the queue and to the indicator, the indicator's value, then the block. Targets
+    // and blocks are read only then, so one cleared meanwhile gets nothing.
+    void reportProgress(const QByteArray &selector, ReportTarget indicator, ProgressBlock ZRHTTPRequest::*block,
+                        qint64 step, quint64 progress, quint64 total);
+    void reportSizeIncrement(const QByteArray &selector, ReportTarget indicator, SizeBlock ZRHTTPRequest::*block,
+                             qint64 length);
+    // Sets the indicators named back to nothing done.
+    void resetProgressIndicators(bool upload, bool download);
+    // A copy of one of the blocks, taken under the lock.
+    template <typename BlockType>
+    BlockType currentBlock(BlockType ZRHTTPRequest::*block) const
+    {
+        QMutexLocker locker(&m_propertyLock);
+        return this->*block;
+    }
     static void sendMaxValue(QObject *indicator);
     static QRecursiveMutex &progressLock();
     static qint64 throttledReadLength(qint64 size);
