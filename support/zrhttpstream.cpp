@@ -60,10 +60,11 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
     }
     curl_easy_setopt(m_easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(m_easy, CURLOPT_PROXYHEADER, m_proxyHeaderList);
-    // Never "Expect: 100-continue", and no content type the caller did not choose.
-    m_headerList = curl_slist_append(m_headerList, "Expect:");
 
     if (body && bodyLength > 0) {
+        // Never "Expect: 100-continue", and no content type the caller did not choose. Without a
+        // body curl sends neither, and every header given costs a look at each of its own.
+        m_headerList = curl_slist_append(m_headerList, "Expect:");
         if (!hasContentType)
             m_headerList = curl_slist_append(m_headerList, "Content-Type:");
         curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
