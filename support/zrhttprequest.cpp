@@ -80,29 +80,30 @@ ZRHTTPRequest::ZRHTTPRequest(const QUrl &newURL)
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_ALL); });
 
+    // Set without the property lock: no other thread sees the request yet.
     m_url = newURL;
-    setRunLoopMode(DefaultRunLoopMode);
-    setShouldAttemptPersistentConnection(true);
-    setPersistentConnectionTimeoutSeconds(60);
-    setShouldPresentCredentialsBeforeChallenge(true);
-    setShouldRedirect(true);
-    setShowAccurateProgress(true);
-    setShouldResetDownloadProgress(true);
-    setShouldResetUploadProgress(true);
-    setAllowCompressedResponse(true);
-    setShouldWaitToInflateCompressedResponses(true);
-    setDefaultResponseEncoding(ISOLatin1Encoding);
-    setShouldPresentProxyAuthenticationDialog(true);
-    setTimeOutSeconds(defaultTimeOutSeconds());
-    setUseSessionPersistence(true);
-    setUseCookiePersistence(true);
-    setValidatesSecureCertificate(true);
-    setDidStartSelector(QByteArrayLiteral("requestStarted"));
-    setDidReceiveResponseHeadersSelector(QByteArrayLiteral("requestDidReceiveResponseHeaders"));
-    setWillRedirectSelector(QByteArrayLiteral("requestWillRedirectToURL"));
-    setDidFinishSelector(QByteArrayLiteral("requestFinished"));
-    setDidFailSelector(QByteArrayLiteral("requestFailed"));
-    setDidReceiveDataSelector(QByteArrayLiteral("requestDidReceiveData"));
+    m_runLoopMode = DefaultRunLoopMode;
+    m_shouldAttemptPersistentConnection = true;
+    m_persistentConnectionTimeoutSeconds = 60;
+    m_shouldPresentCredentialsBeforeChallenge = true;
+    m_shouldRedirect = true;
+    m_showAccurateProgress = true;
+    m_shouldResetDownloadProgress = true;
+    m_shouldResetUploadProgress = true;
+    m_allowCompressedResponse = true;
+    m_shouldWaitToInflateCompressedResponses = true;
+    m_defaultResponseEncoding = ISOLatin1Encoding;
+    m_shouldPresentProxyAuthenticationDialog = true;
+    m_timeOutSeconds = defaultTimeOutSeconds();
+    m_useSessionPersistence = true;
+    m_useCookiePersistence = true;
+    m_validatesSecureCertificate = true;
+    m_didStartSelector = QByteArrayLiteral("requestStarted");
+    m_didReceiveResponseHeadersSelector = QByteArrayLiteral("requestDidReceiveResponseHeaders");
+    m_willRedirectSelector = QByteArrayLiteral("requestWillRedirectToURL");
+    m_didFinishSelector = QByteArrayLiteral("requestFinished");
+    m_didFailSelector = QByteArrayLiteral("requestFailed");
+    m_didReceiveDataSelector = QByteArrayLiteral("requestDidReceiveData");
     m_downloadCache = defaultCache();
 }
 
