@@ -205,7 +205,7 @@ void ZRHTTPRequest::main()
             buildPostBody();
         if (!error().isNull())
             return;
-        if (requestMethod() != "GET")
+        if (requestMethod() != QLatin1String("GET"))
             setDownloadCache(nullptr);
 
         m_request = ZrHttpMessage::createRequest(requestMethod(), url(), useHTTPVersionOne());

@@ -244,8 +244,11 @@ void ZRHTTPRequest::readResponseHeaders()
     }
 
     if (shouldAttemptPersistentConnection()) {
-        const QString connection = headers.value(QStringLiteral("Connection")).toString().toLower();
-        if ((header->responseVersion() != "HTTP/1.0" || connection == "keep-alive") && connection != "close") {
+        const QString connection = headers.value(QStringLiteral("Connection")).toString();
+        const auto is = [&connection](const char *value) {
+            return connection.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+        };
+        if ((header->responseVersion() != QLatin1String("HTTP/1.0") || is("keep-alive")) && !is("close")) {
             if (!headers.contains(QStringLiteral("Keep-Alive"))) {
                 setConnectionCanBeReused(true);
             } else {

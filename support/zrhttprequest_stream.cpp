@@ -163,7 +163,7 @@ void ZRHTTPRequest::startRequest()
                                                   static_cast<qint64>(postLength()));
 
     const QUrl target = url();
-    if (target.scheme().toLower() == "https") {
+    if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         if (!validatesSecureCertificate())
             m_readStream->setValidatesSecureCertificate(false);
         const QSslCertificate identity = clientCertificate();
