@@ -41,8 +41,8 @@ public:
     void perform(std::function<void()> function);
 
     // Runs the function on the application's main thread: at once when called there (or with
-    // no application), else queued. What one pass of a loop hands over goes there in one
-    // call, in order.
+    // no application), else queued. What a loop's passes hand over goes there in one call, in
+    // order: at the end of a pass after which nothing runs, else at most a millisecond later.
     static void performOnMainThread(std::function<void()> function);
 
     // Timers; the loop's thread only.
@@ -79,6 +79,8 @@ private:
     // One pass of runOnce().
     void pass(double maxSeconds);
     void handOverToMainThread();
+    // Whether what waits for the main thread goes there now (see HandOverDelay).
+    bool handOverDue(Clock::time_point now);
     // curl's work on the transfers, then their buffered events.
     void performTransfers();
     void handleDoneTransfers();
@@ -97,6 +99,8 @@ private:
     QMutex m_spareLock;
     std::vector<CURL *> m_spareEasyHandles;
     std::vector<std::function<void()>> m_forMainThread;
+    // When the first of m_forMainThread was queued.
+    Clock::time_point m_forMainThreadSince;
     // Passes run inside a pass (a synchronous request driven from a callback) hand over with the outermost.
     int m_passDepth = 0;
 };
