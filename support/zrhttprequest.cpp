@@ -354,10 +354,24 @@ void ZRHTTPRequest::failWithError(const ZrError &theError)
 
 bool ZRHTTPRequest::isResponseCompressed() const
 {
-    return responseHeaders()
-        .value(QStringLiteral("Content-Encoding"))
-        .toString()
-        .contains(QLatin1String("gzip"), Qt::CaseInsensitive);
+    return responseHeaderField(QStringLiteral("Content-Encoding")).contains(QLatin1String("gzip"), Qt::CaseInsensitive);
+}
+
+QVariantMap ZRHTTPRequest::responseHeaders() const
+{
+    QMutexLocker locker(&m_propertyLock);
+    if (m_responseHeaderSource) {
+        m_responseHeaders = m_responseHeaderSource->allHeaderFields();
+        m_responseHeaderSource.clear();
+    }
+    return m_responseHeaders;
+}
+
+void ZRHTTPRequest::setResponseHeaders(const QVariantMap &headers)
+{
+    QMutexLocker locker(&m_propertyLock);
+    m_responseHeaders = headers;
+    m_responseHeaderSource.clear();
 }
 
 QByteArray ZRHTTPRequest::responseData() const
@@ -613,14 +627,16 @@ void ZRHTTPRequest::requestStarted()
     report(didStartSelector(), &ZRHTTPRequest::m_startedBlock, "requestStarted", true);
 }
 
-void ZRHTTPRequest::requestReceivedResponseHeaders(const QVariantMap &newResponseHeaders)
+void ZRHTTPRequest::requestReceivedResponseHeaders(const QSharedPointer<ZrHttpMessage> &header)
 {
     const QSharedPointer<ZRHTTPRequest> keep = retainSelf();
     QPointer<ZRHTTPRequest> guard(this);
-    ZrRunLoop::performOnMainThread([guard, keep, newResponseHeaders] {
+    // The map is made here, on the main thread, from the header as it was received.
+    ZrRunLoop::performOnMainThread([guard, keep, header] {
         if (!guard || !guard->error().isNull() || guard->mainRequest())
             return;
         ZRHTTPRequest *request = guard.data();
+        const QVariantMap newResponseHeaders = header->allHeaderFields();
         ZrSelector::call(request->delegate(), request->didReceiveResponseHeadersSelector(), request,
                          newResponseHeaders);
         HeadersBlock block;

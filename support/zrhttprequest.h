@@ -107,6 +107,10 @@ public:
     void markAsFinished();
 
     // Results.
+    // The answer's header fields (names canonical, repeated fields joined), made from the received
+    // header when first asked for.
+    QVariantMap responseHeaders() const;
+    void setResponseHeaders(const QVariantMap &headers);
     QByteArray responseData() const;
     QString responseString() const;
     // The id of the pooled connection record the request used; 0 before it had one.
@@ -330,6 +334,11 @@ private:
     void cancelPACLoad();
 
     // Response.
+    // The response headers are to be made from this header; one field of them, and whether there
+    // is any, without making the map.
+    void setResponseHeadersFrom(const QSharedPointer<ZrHttpMessage> &header);
+    QString responseHeaderField(const QString &name) const;
+    bool hasResponseHeaders() const;
     void readResponseHeaders();
     bool willRedirect();
     bool willAskDelegateToConfirmRedirect();
@@ -347,7 +356,7 @@ private:
     void report(const QByteArray &delegateSelector, Block ZRHTTPRequest::*block, const char *queueSelector,
                 bool onlyWithoutError);
     void requestStarted();
-    void requestReceivedResponseHeaders(const QVariantMap &newResponseHeaders);
+    void requestReceivedResponseHeaders(const QSharedPointer<ZrHttpMessage> &header);
     void reportFinished();
     void reportFailure();
     void passOnReceivedData(const QByteArray &data);
@@ -416,6 +425,9 @@ private:
     QSharedPointer<ConnectionRecord> m_connectionInfo;
     bool m_connectionReused = false;
     QSharedPointer<ZrHttpMessage> m_responseHeader;
+    // Under the property lock: the response headers, or the header they are still to be made from.
+    mutable QVariantMap m_responseHeaders;
+    mutable QSharedPointer<ZrHttpMessage> m_responseHeaderSource;
     QSharedPointer<ZrHttpAuthentication> m_requestAuthentication;
     QSharedPointer<ZrHttpAuthentication> m_proxyAuthentication;
     QString m_promptSpace;
@@ -447,7 +459,6 @@ private:
     ZR_ATOMIC_PROPERTY(QString, temporaryFileDownloadPath, setTemporaryFileDownloadPath)
     ZR_ATOMIC_PROPERTY(QString, temporaryUncompressedDataDownloadPath, setTemporaryUncompressedDataDownloadPath)
     ZR_ATOMIC_PROPERTY(ZrError, error, setError)
-    ZR_ATOMIC_PROPERTY(QVariantMap, responseHeaders, setResponseHeaders)
     ZR_ATOMIC_PROPERTY(QVariantMap, requestHeaders, setRequestHeaders)
     ZR_ATOMIC_PROPERTY(ZRCookieList, requestCookies, setRequestCookies)
     ZR_ATOMIC_PROPERTY(QVariantMap, requestCredentials, setRequestCredentials)

@@ -255,7 +255,7 @@ void ZRHTTPRequest::updateProgressIndicators()
 
 void ZRHTTPRequest::updateDownloadProgress()
 {
-    if (mainRequest() || responseHeaders().isEmpty() || needsRedirect() || (contentLength() == 0 && !complete()))
+    if (mainRequest() || !hasResponseHeaders() || needsRedirect() || (contentLength() == 0 && !complete()))
         return;
     const quint64 soFar = totalBytesRead() + partialDownloadSize();
     qint64 step;
