@@ -28,8 +28,10 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
     m_url = message->url().toEncoded();
     m_method = message->method().toLatin1();
     curl_easy_setopt(m_easy, CURLOPT_URL, m_url.constData());
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The masks, not their string forms, which curl parses anew for every request.
+    const long webProtocols = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS, webProtocols);
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS, webProtocols);
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(m_easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
