@@ -31,6 +31,17 @@ struct MainThreadWork
     bool posted = false;
 };
 
+// Puts an emptied list's memory back in place of the one it was swapped with, when that is still empty:
+// the next functions queued reuse it instead of growing a new list.
+void giveBackMemory(std::vector<std::function<void()>> *emptied, std::vector<std::function<void()>> *list,
+                    QMutex *lock)
+{
+    emptied->clear();
+    QMutexLocker locker(lock);
+    if (list->empty())
+        list->swap(*emptied);
+}
+
 MainThreadWork &mainThreadWork()
 {
     static MainThreadWork work;
@@ -47,6 +58,7 @@ void runMainThreadWork()
     }
     for (const std::function<void()> &function : functions)
         function();
+    giveBackMemory(&functions, &mainThreadWork().functions, &mainThreadWork().lock);
 }
 
 } // namespace
@@ -310,4 +322,5 @@ void ZrRunLoop::runPerformed()
     }
     for (const std::function<void()> &function : performed)
         function();
+    giveBackMemory(&performed, &m_performed, &m_performLock);
 }
