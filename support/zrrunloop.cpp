@@ -89,11 +89,12 @@ CURL *ZrRunLoop::takeEasyHandle()
     return curl_easy_init();
 }
 
-void ZrRunLoop::giveBackEasyHandle(CURL *easy)
+void ZrRunLoop::giveBackEasyHandle(CURL *easy, bool reset)
 {
     if (!easy)
         return;
-    curl_easy_reset(easy);
+    if (reset)
+        curl_easy_reset(easy);
     {
         QMutexLocker locker(&m_spareLock);
         if (m_spareEasyHandles.size() < MaxSpareEasyHandles) {

@@ -56,10 +56,11 @@ public:
     void unwatchDescriptor(int fd);
     CURLM *multi() const { return m_multi; }
 
-    // Easy handles for the loop's transfers: one given back is reset and serves the next
-    // transfer, which saves making one for every request. Callable from any thread.
+    // Easy handles for the loop's transfers: one given back serves the next transfer, which
+    // saves making one for every request. It is reset unless its transfer set only the options
+    // every transfer sets anew. Callable from any thread.
     CURL *takeEasyHandle();
-    void giveBackEasyHandle(CURL *easy);
+    void giveBackEasyHandle(CURL *easy, bool reset);
 
     // Waits at most maxSeconds for one batch of events and handles them.
     void runOnce(double maxSeconds);
