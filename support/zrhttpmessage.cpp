@@ -49,6 +49,12 @@ QString knownName(const char *name, int length)
     return QString();
 }
 
+// What joins the values of a repeated field.
+QLatin1String joiner(const QString &name)
+{
+    return QLatin1String(name == QLatin1String("Set-Cookie") ? "\n" : ", ");
+}
+
 } // namespace
 
 QSharedPointer<ZrHttpMessage> ZrHttpMessage::createRequest(const QString &method, const QUrl &url, bool versionOne)
@@ -140,9 +146,24 @@ QVariantMap ZrHttpMessage::allHeaderFields() const
         if (found == fields.end())
             fields.insert(field.first, field.second);
         else
-            *found = found->toString() + (field.first == "Set-Cookie" ? "\n" : ", ") + field.second;
+            *found = found->toString() + joiner(field.first) + field.second;
     }
     return fields;
+}
+
+QString ZrHttpMessage::joinedHeaderField(const QString &name) const
+{
+    QString joined;
+    bool found = false;
+    for (const QPair<QString, QString> &field : m_fields) {
+        if (field.first != name)
+            continue;
+        if (found)
+            joined += joiner(name);
+        joined += field.second;
+        found = true;
+    }
+    return joined;
 }
 
 QStringList ZrHttpMessage::headerFieldValues(const QString &name) const

@@ -39,6 +39,9 @@ public:
     QString responseVersion() const { return m_responseVersion; }
     // Names made canonical; repeated fields joined with ", ", Set-Cookie lines with "\n".
     QVariantMap allHeaderFields() const;
+    // One field of allHeaderFields() (a canonical name), without making the map; null when absent.
+    QString joinedHeaderField(const QString &name) const;
+    bool hasHeaderFields() const { return !m_fields.isEmpty(); }
     // Every value of a repeated field, in order (challenges are never joined).
     QStringList headerFieldValues(const QString &name) const;
 

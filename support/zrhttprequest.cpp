@@ -80,29 +80,30 @@ ZRHTTPRequest::ZRHTTPRequest(const QUrl &newURL)
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_ALL); });
 
+    // Set without the property lock: no other thread sees the request yet.
     m_url = newURL;
-    setRunLoopMode(DefaultRunLoopMode);
-    setShouldAttemptPersistentConnection(true);
-    setPersistentConnectionTimeoutSeconds(60);
-    setShouldPresentCredentialsBeforeChallenge(true);
-    setShouldRedirect(true);
-    setShowAccurateProgress(true);
-    setShouldResetDownloadProgress(true);
-    setShouldResetUploadProgress(true);
-    setAllowCompressedResponse(true);
-    setShouldWaitToInflateCompressedResponses(true);
-    setDefaultResponseEncoding(ISOLatin1Encoding);
-    setShouldPresentProxyAuthenticationDialog(true);
-    setTimeOutSeconds(defaultTimeOutSeconds());
-    setUseSessionPersistence(true);
-    setUseCookiePersistence(true);
-    setValidatesSecureCertificate(true);
-    setDidStartSelector(QByteArrayLiteral("requestStarted"));
-    setDidReceiveResponseHeadersSelector(QByteArrayLiteral("requestDidReceiveResponseHeaders"));
-    setWillRedirectSelector(QByteArrayLiteral("requestWillRedirectToURL"));
-    setDidFinishSelector(QByteArrayLiteral("requestFinished"));
-    setDidFailSelector(QByteArrayLiteral("requestFailed"));
-    setDidReceiveDataSelector(QByteArrayLiteral("requestDidReceiveData"));
+    m_runLoopMode = DefaultRunLoopMode;
+    m_shouldAttemptPersistentConnection = true;
+    m_persistentConnectionTimeoutSeconds = 60;
+    m_shouldPresentCredentialsBeforeChallenge = true;
+    m_shouldRedirect = true;
+    m_showAccurateProgress = true;
+    m_shouldResetDownloadProgress = true;
+    m_shouldResetUploadProgress = true;
+    m_allowCompressedResponse = true;
+    m_shouldWaitToInflateCompressedResponses = true;
+    m_defaultResponseEncoding = ISOLatin1Encoding;
+    m_shouldPresentProxyAuthenticationDialog = true;
+    m_timeOutSeconds = defaultTimeOutSeconds();
+    m_useSessionPersistence = true;
+    m_useCookiePersistence = true;
+    m_validatesSecureCertificate = true;
+    m_didStartSelector = QByteArrayLiteral("requestStarted");
+    m_didReceiveResponseHeadersSelector = QByteArrayLiteral("requestDidReceiveResponseHeaders");
+    m_willRedirectSelector = QByteArrayLiteral("requestWillRedirectToURL");
+    m_didFinishSelector = QByteArrayLiteral("requestFinished");
+    m_didFailSelector = QByteArrayLiteral("requestFailed");
+    m_didReceiveDataSelector = QByteArrayLiteral("requestDidReceiveData");
     m_downloadCache = defaultCache();
 }
 
@@ -204,7 +205,7 @@ void ZRHTTPRequest::main()
             buildPostBody();
         if (!error().isNull())
             return;
-        if (requestMethod() != "GET")
+        if (requestMethod() != QLatin1String("GET"))
             setDownloadCache(nullptr);
 
         m_request = ZrHttpMessage::createRequest(requestMethod(), url(), useHTTPVersionOne());
@@ -353,10 +354,24 @@ void ZRHTTPRequest::failWithError(const ZrError &theError)
 
 bool ZRHTTPRequest::isResponseCompressed() const
 {
-    return responseHeaders()
-        .value(QStringLiteral("Content-Encoding"))
-        .toString()
-        .contains(QLatin1String("gzip"), Qt::CaseInsensitive);
+    return responseHeaderField(QStringLiteral("Content-Encoding")).contains(QLatin1String("gzip"), Qt::CaseInsensitive);
+}
+
+QVariantMap ZRHTTPRequest::responseHeaders() const
+{
+    QMutexLocker locker(&m_propertyLock);
+    if (m_responseHeaderSource) {
+        m_responseHeaders = m_responseHeaderSource->allHeaderFields();
+        m_responseHeaderSource.clear();
+    }
+    return m_responseHeaders;
+}
+
+void ZRHTTPRequest::setResponseHeaders(const QVariantMap &headers)
+{
+    QMutexLocker locker(&m_propertyLock);
+    m_responseHeaders = headers;
+    m_responseHeaderSource.clear();
 }
 
 QByteArray ZRHTTPRequest::responseData() const
@@ -596,12 +611,7 @@ void ZRHTTPRequest::report(const QByteArray &delegateSelector, Block ZRHTTPReque
             return;
         ZRHTTPRequest *request = guard.data();
         ZrSelector::call(request->delegate(), delegateSelector, request);
-        Block current;
-        {
-            QMutexLocker locker(&request->m_propertyLock);
-            current = request->*block;
-        }
-        if (current)
+        if (const Block current = request->currentBlock(block))
             current();
         ZrSelector::call(request->queue(), queueSelector, request);
     };
@@ -617,14 +627,16 @@ void ZRHTTPRequest::requestStarted()
     report(didStartSelector(), &ZRHTTPRequest::m_startedBlock, "requestStarted", true);
 }
 
-void ZRHTTPRequest::requestReceivedResponseHeaders(const QVariantMap &newResponseHeaders)
+void ZRHTTPRequest::requestReceivedResponseHeaders(const QSharedPointer<ZrHttpMessage> &header)
 {
     const QSharedPointer<ZRHTTPRequest> keep = retainSelf();
     QPointer<ZRHTTPRequest> guard(this);
-    ZrRunLoop::performOnMainThread([guard, keep, newResponseHeaders] {
+    // The map is made here, on the main thread, from the header as it was received.
+    ZrRunLoop::performOnMainThread([guard, keep, header] {
         if (!guard || !guard->error().isNull() || guard->mainRequest())
             return;
         ZRHTTPRequest *request = guard.data();
+        const QVariantMap newResponseHeaders = header->allHeaderFields();
         ZrSelector::call(request->delegate(), request->didReceiveResponseHeadersSelector(), request,
                          newResponseHeaders);
         HeadersBlock block;

@@ -107,6 +107,10 @@ public:
     void markAsFinished();
 
     // Results.
+    // The answer's header fields (names canonical, repeated fields joined), made from the received
+    // header when first asked for.
+    QVariantMap responseHeaders() const;
+    void setResponseHeaders(const QVariantMap &headers);
     QByteArray responseData() const;
     QString responseString() const;
     // The id of the pooled connection record the request used; 0 before it had one.
@@ -330,6 +334,11 @@ private:
     void cancelPACLoad();
 
     // Response.
+    // The response headers are to be made from this header; one field of them, and whether there
+    // is any, without making the map.
+    void setResponseHeadersFrom(const QSharedPointer<ZrHttpMessage> &header);
+    QString responseHeaderField(const QString &name) const;
+    bool hasResponseHeaders() const;
     void readResponseHeaders();
     bool willRedirect();
     bool willAskDelegateToConfirmRedirect();
@@ -347,20 +356,27 @@ private:
     void report(const QByteArray &delegateSelector, Block ZRHTTPRequest::*block, const char *queueSelector,
                 bool onlyWithoutError);
     void requestStarted();
-    void requestReceivedResponseHeaders(const QVariantMap &newResponseHeaders);
+    void requestReceivedResponseHeaders(const QSharedPointer<ZrHttpMessage> &header);
     void reportFinished();
     void reportFailure();
     void passOnReceivedData(const QByteArray &data);
     QObject *reportTarget(ReportTarget target) const;
-    // A progress report, run on the main thread with the live request; it reads its target
-    // (or block) only then, so one cleared meanwhile gets nothing.
-    using Report = std::function<void(ZRHTTPRequest *request)>;
-    static Report selectorReport(const QByteArray &selector, ReportTarget target, qint64 amount);
-    static Report indicatorReport(ReportTarget target, quint64 progress, quint64 total);
-    template <typename Getter, typename... Args>
-    static Report blockReport(Getter getter, const Args &...args);
-    // Reports made at one moment go to the main thread in one call, in their order.
-    void performReports(const QVector<Report> &reports);
+    // Progress reports run on the main thread with the live request, each in one call: the
+    // selector to the queue and to the indicator, the indicator's value, then the block. Targets
+    // and blocks are read only then, so one cleared meanwhile gets nothing.
+    void reportProgress(const QByteArray &selector, ReportTarget indicator, ProgressBlock ZRHTTPRequest::*block,
+                        qint64 step, quint64 progress, quint64 total);
+    void reportSizeIncrement(const QByteArray &selector, ReportTarget indicator, SizeBlock ZRHTTPRequest::*block,
+                             qint64 length);
+    // Sets the indicators named back to nothing done.
+    void resetProgressIndicators(bool upload, bool download);
+    // A copy of one of the blocks, taken under the lock.
+    template <typename BlockType>
+    BlockType currentBlock(BlockType ZRHTTPRequest::*block) const
+    {
+        QMutexLocker locker(&m_propertyLock);
+        return this->*block;
+    }
     static void sendMaxValue(QObject *indicator);
     static QRecursiveMutex &progressLock();
     static qint64 throttledReadLength(qint64 size);
@@ -409,6 +425,9 @@ private:
     QSharedPointer<ConnectionRecord> m_connectionInfo;
     bool m_connectionReused = false;
     QSharedPointer<ZrHttpMessage> m_responseHeader;
+    // Under the property lock: the response headers, or the header they are still to be made from.
+    mutable QVariantMap m_responseHeaders;
+    mutable QSharedPointer<ZrHttpMessage> m_responseHeaderSource;
     QSharedPointer<ZrHttpAuthentication> m_requestAuthentication;
     QSharedPointer<ZrHttpAuthentication> m_proxyAuthentication;
     QString m_promptSpace;
@@ -440,7 +459,6 @@ private:
     ZR_ATOMIC_PROPERTY(QString, temporaryFileDownloadPath, setTemporaryFileDownloadPath)
     ZR_ATOMIC_PROPERTY(QString, temporaryUncompressedDataDownloadPath, setTemporaryUncompressedDataDownloadPath)
     ZR_ATOMIC_PROPERTY(ZrError, error, setError)
-    ZR_ATOMIC_PROPERTY(QVariantMap, responseHeaders, setResponseHeaders)
     ZR_ATOMIC_PROPERTY(QVariantMap, requestHeaders, setRequestHeaders)
     ZR_ATOMIC_PROPERTY(ZRCookieList, requestCookies, setRequestCookies)
     ZR_ATOMIC_PROPERTY(QVariantMap, requestCredentials, setRequestCredentials)

@@ -71,7 +71,10 @@ void splitAccountDomain(QVariantMap &credentials, const QString &domain, bool ke
 
 QSharedPointer<Auth> authenticationOf(const QVariantMap &entry)
 {
-    return entry.value("Authentication").value<QSharedPointer<Auth>>();
+    // Most requests find no stored entry: a missing one costs no lookup and no conversion.
+    if (entry.isEmpty())
+        return QSharedPointer<Auth>();
+    return entry.value(QStringLiteral("Authentication")).value<QSharedPointer<Auth>>();
 }
 
 } // namespace
@@ -99,7 +102,7 @@ void ZRHTTPRequest::addBasicAuthenticationHeader(const QString &theUsername, con
 
 void ZRHTTPRequest::applyAuthorizationHeader()
 {
-    if (!shouldPresentCredentialsBeforeChallenge() || requestHeaders().contains("Authorization"))
+    if (!shouldPresentCredentialsBeforeChallenge() || requestHeaders().contains(QStringLiteral("Authorization")))
         return;
     if (isOriginalOrigin() && !username().isEmpty() && !password().isEmpty()
         && authenticationScheme() == Auth::Basic) {

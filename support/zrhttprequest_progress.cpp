@@ -191,44 +191,57 @@ QObject *ZRHTTPRequest::reportTarget(ReportTarget target) const
     return nullptr;
 }
 
-ZRHTTPRequest::Report ZRHTTPRequest::selectorReport(const QByteArray &selector, ReportTarget target, qint64 amount)
-{
-    return [selector, target, amount](ZRHTTPRequest *request) {
-        ZrSelector::call(request->reportTarget(target), selector, request, amount);
-    };
-}
-
-ZRHTTPRequest::Report ZRHTTPRequest::indicatorReport(ReportTarget target, quint64 progress, quint64 total)
-{
-    return [target, progress, total](ZRHTTPRequest *request) {
-        if (QObject *indicator = request->reportTarget(target))
-            updateProgressIndicator(indicator, progress, total);
-    };
-}
-
-template <typename Getter, typename... Args>
-ZRHTTPRequest::Report ZRHTTPRequest::blockReport(Getter getter, const Args &...args)
-{
-    return [getter, args...](ZRHTTPRequest *request) {
-        const auto block = [&] {
-            QMutexLocker locker(&request->m_propertyLock);
-            return request->*getter;
-        }();
-        if (block)
-            block(args...);
-    };
-}
-
-void ZRHTTPRequest::performReports(const QVector<Report> &reports)
+void ZRHTTPRequest::reportProgress(const QByteArray &selector, ReportTarget indicator,
+                                   ProgressBlock ZRHTTPRequest::*block, qint64 step, quint64 progress, quint64 total)
 {
     const QSharedPointer<ZRHTTPRequest> keep = retainSelf();
     QPointer<ZRHTTPRequest> guard(this);
-    ZrRunLoop::performOnMainThread([guard, keep, reports] {
-        for (const Report &report : reports) {
-            if (!guard)
-                return;
-            report(guard.data());
+    ZrRunLoop::performOnMainThread([guard, keep, selector, indicator, block, step, progress, total] {
+        if (guard)
+            ZrSelector::call(guard->reportTarget(ReportTarget::Queue), selector, guard.data(), step);
+        if (guard)
+            ZrSelector::call(guard->reportTarget(indicator), selector, guard.data(), step);
+        if (guard) {
+            if (QObject *target = guard->reportTarget(indicator))
+                updateProgressIndicator(target, progress, total);
         }
+        if (!guard)
+            return;
+        if (const ProgressBlock current = guard->currentBlock(block))
+            current(step, total);
+    });
+}
+
+void ZRHTTPRequest::reportSizeIncrement(const QByteArray &selector, ReportTarget indicator,
+                                        SizeBlock ZRHTTPRequest::*block, qint64 length)
+{
+    const QSharedPointer<ZRHTTPRequest> keep = retainSelf();
+    QPointer<ZRHTTPRequest> guard(this);
+    ZrRunLoop::performOnMainThread([guard, keep, selector, indicator, block, length] {
+        if (guard)
+            ZrSelector::call(guard->reportTarget(ReportTarget::Queue), selector, guard.data(), length);
+        if (guard)
+            ZrSelector::call(guard->reportTarget(indicator), selector, guard.data(), length);
+        if (!guard)
+            return;
+        if (const SizeBlock current = guard->currentBlock(block))
+            current(length);
+    });
+}
+
+void ZRHTTPRequest::resetProgressIndicators(bool upload, bool download)
+{
+    const QSharedPointer<ZRHTTPRequest> keep = retainSelf();
+    QPointer<ZRHTTPRequest> guard(this);
+    ZrRunLoop::performOnMainThread([guard, keep, upload, download] {
+        if (!guard)
+            return;
+        if (QObject *indicator = upload ? guard->reportTarget(ReportTarget::UploadProgress) : nullptr)
+            updateProgressIndicator(indicator, 0, 1);
+        if (!guard)
+            return;
+        if (QObject *indicator = download ? guard->reportTarget(ReportTarget::DownloadProgress) : nullptr)
+            updateProgressIndicator(indicator, 0, 1);
     });
 }
 
@@ -242,7 +255,7 @@ void ZRHTTPRequest::updateProgressIndicators()
 
 void ZRHTTPRequest::updateDownloadProgress()
 {
-    if (mainRequest() || responseHeaders().isEmpty() || needsRedirect() || (contentLength() == 0 && !complete()))
+    if (mainRequest() || !hasResponseHeaders() || needsRedirect() || (contentLength() == 0 && !complete()))
         return;
     const quint64 soFar = totalBytesRead() + partialDownloadSize();
     qint64 step;
@@ -255,10 +268,8 @@ void ZRHTTPRequest::updateDownloadProgress()
     if (step == 0)
         return;
     const quint64 total = contentLength() + partialDownloadSize();
-    performReports({selectorReport(QByteArrayLiteral("requestDidReceiveBytes"), ReportTarget::Queue, step),
-                    selectorReport(QByteArrayLiteral("requestDidReceiveBytes"), ReportTarget::DownloadProgress, step),
-                    indicatorReport(ReportTarget::DownloadProgress, soFar, total),
-                    blockReport(&ZRHTTPRequest::m_bytesReceivedBlock, step, total)});
+    reportProgress(QByteArrayLiteral("requestDidReceiveBytes"), ReportTarget::DownloadProgress,
+                   &ZRHTTPRequest::m_bytesReceivedBlock, step, soFar, total);
     setLastBytesRead(soFar);
 }
 
@@ -282,34 +293,28 @@ void ZRHTTPRequest::updateUploadProgress()
         step = 1;
         setUpdatedProgress(true);
     }
-    performReports({selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::Queue, step),
-                    selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::UploadProgress, step),
-                    indicatorReport(ReportTarget::UploadProgress, totalBytesSent() - uploadBufferSize(),
-                                    postLength() - uploadBufferSize()),
-                    blockReport(&ZRHTTPRequest::m_bytesSentBlock, step, postLength())});
+    reportProgress(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::UploadProgress,
+                   &ZRHTTPRequest::m_bytesSentBlock, step, totalBytesSent() - uploadBufferSize(),
+                   postLength() - uploadBufferSize());
 }
 
 void ZRHTTPRequest::incrementDownloadSizeBy(qint64 length)
 {
-    performReports({selectorReport(QByteArrayLiteral("requestIncrementDownloadSizeBy"), ReportTarget::Queue, length),
-                    selectorReport(QByteArrayLiteral("requestIncrementDownloadSizeBy"), ReportTarget::DownloadProgress, length),
-                    blockReport(&ZRHTTPRequest::m_downloadSizeIncrementedBlock, length)});
+    reportSizeIncrement(QByteArrayLiteral("requestIncrementDownloadSizeBy"), ReportTarget::DownloadProgress,
+                        &ZRHTTPRequest::m_downloadSizeIncrementedBlock, length);
 }
 
 void ZRHTTPRequest::incrementUploadSizeBy(qint64 length)
 {
-    performReports({selectorReport(QByteArrayLiteral("requestIncrementUploadSizeBy"), ReportTarget::Queue, length),
-                    selectorReport(QByteArrayLiteral("requestIncrementUploadSizeBy"), ReportTarget::UploadProgress, length),
-                    blockReport(&ZRHTTPRequest::m_uploadSizeIncrementedBlock, length)});
+    reportSizeIncrement(QByteArrayLiteral("requestIncrementUploadSizeBy"), ReportTarget::UploadProgress,
+                        &ZRHTTPRequest::m_uploadSizeIncrementedBlock, length);
 }
 
 void ZRHTTPRequest::removeUploadProgressSoFar()
 {
     const qint64 step = -static_cast<qint64>(totalBytesSent());
-    performReports({selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::Queue, step),
-                    selectorReport(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::UploadProgress, step),
-                    indicatorReport(ReportTarget::UploadProgress, 0, postLength()),
-                    blockReport(&ZRHTTPRequest::m_bytesSentBlock, step, postLength())});
+    reportProgress(QByteArrayLiteral("requestDidSendBytes"), ReportTarget::UploadProgress,
+                   &ZRHTTPRequest::m_bytesSentBlock, step, 0, postLength());
 }
 
 QObject *ZRHTTPRequest::uploadProgressDelegate() const

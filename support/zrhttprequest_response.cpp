@@ -159,6 +159,26 @@ ZrError bodyTooLargeError()
 
 } // namespace
 
+void ZRHTTPRequest::setResponseHeadersFrom(const QSharedPointer<ZrHttpMessage> &header)
+{
+    QMutexLocker locker(&m_propertyLock);
+    m_responseHeaders.clear();
+    m_responseHeaderSource = header;
+}
+
+QString ZRHTTPRequest::responseHeaderField(const QString &name) const
+{
+    QMutexLocker locker(&m_propertyLock);
+    return m_responseHeaderSource ? m_responseHeaderSource->joinedHeaderField(name)
+                                  : m_responseHeaders.value(name).toString();
+}
+
+bool ZRHTTPRequest::hasResponseHeaders() const
+{
+    QMutexLocker locker(&m_propertyLock);
+    return m_responseHeaderSource ? m_responseHeaderSource->hasHeaderFields() : !m_responseHeaders.isEmpty();
+}
+
 void ZRHTTPRequest::readResponseHeaders()
 {
     setAuthenticationNeeded(0);
@@ -167,7 +187,8 @@ void ZRHTTPRequest::readResponseHeaders()
     const QSharedPointer<ZrHttpMessage> header = m_readStream->responseHeader();
     if (!header->isHeaderComplete())
         return;
-    setResponseHeaders(header->allHeaderFields());
+    // The map is made only when asked for: the network thread reads the few fields it needs.
+    setResponseHeadersFrom(header);
     setResponseStatusCode(header->responseStatusCode());
     setResponseStatusMessage(header->responseStatusLine());
 
@@ -197,10 +218,9 @@ void ZRHTTPRequest::readResponseHeaders()
 
     parseStringEncodingFromHeaders();
 
-    const QVariantMap headers = responseHeaders();
     bool lengthValid = true;
-    const QString contentLength = QStringLiteral("Content-Length");
-    const quint64 length = contentLengthValue(headers.value(contentLength).toString(), &lengthValid);
+    const QString lengthField = header->joinedHeaderField(QStringLiteral("Content-Length"));
+    const quint64 length = contentLengthValue(lengthField, &lengthValid);
     if (!lengthValid) {
         // curl refuses a length that is no number, but reads one too large for 64 bits to the
         // end of the connection: a body whose end cannot be known is no answer.
@@ -208,14 +228,12 @@ void ZRHTTPRequest::readResponseHeaders()
         failWithError(zrRequestError(
             ZRConnectionFailureErrorType, "A connection failure occurred",
             ZrError("NSURLErrorDomain", -1017,
-                    QString("Invalid Content-Length: %1").arg(headers.value(contentLength).toString()))));
+                    QString("Invalid Content-Length: %1").arg(lengthField))));
         return;
     }
     const QUrl here = url();
-    const auto setCookie = headers.constFind(QStringLiteral("Set-Cookie"));
-    const ZRCookieList cookies = setCookie == headers.constEnd()
-                                     ? ZRCookieList()
-                                     : QNetworkCookie::parseCookies(setCookie->toString().toLatin1());
+    const QString setCookie = header->joinedHeaderField(QStringLiteral("Set-Cookie"));
+    const ZRCookieList cookies = setCookie.isNull() ? ZRCookieList() : QNetworkCookie::parseCookies(setCookie.toLatin1());
     setResponseCookies(cookies);
     if (useCookiePersistence() && !cookies.isEmpty()) {
         ZrCookieStorage::setCookiesFromUrl(cookies, here);
@@ -226,7 +244,7 @@ void ZRHTTPRequest::readResponseHeaders()
     if (!willRedirect()) {
         ZRHTTPRequest *target = mainRequest() ? mainRequest() : this;
         const bool measured = showAccurateProgress() && shouldResetDownloadProgress();
-        if (headers.contains(contentLength)) {
+        if (!lengthField.isNull()) {
             if (mainRequest() && allowCompressedResponse() && length == 20 && measured) {
                 // A HEAD answered with the size of a compressed empty body tells nothing.
                 target->setShowAccurateProgress(false);
@@ -244,12 +262,15 @@ void ZRHTTPRequest::readResponseHeaders()
     }
 
     if (shouldAttemptPersistentConnection()) {
-        const QString connection = headers.value(QStringLiteral("Connection")).toString().toLower();
-        if ((header->responseVersion() != "HTTP/1.0" || connection == "keep-alive") && connection != "close") {
-            if (!headers.contains(QStringLiteral("Keep-Alive"))) {
+        const QString connection = header->joinedHeaderField(QStringLiteral("Connection"));
+        const auto is = [&connection](const char *value) {
+            return connection.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+        };
+        if ((header->responseVersion() != QLatin1String("HTTP/1.0") || is("keep-alive")) && !is("close")) {
+            const QString keepAlive = header->joinedHeaderField(QStringLiteral("Keep-Alive"));
+            if (keepAlive.isNull()) {
                 setConnectionCanBeReused(true);
             } else {
-                const QString keepAlive = headers.value("Keep-Alive").toString();
                 const QRegularExpressionMatch timeout = QRegularExpression("timeout=(\\d+)").match(keepAlive);
                 const QRegularExpressionMatch max = QRegularExpression("max=(\\d+)").match(keepAlive);
                 if (max.hasMatch() && max.captured(1).toInt() > 5) {
@@ -259,14 +280,14 @@ void ZRHTTPRequest::readResponseHeaders()
             }
         }
     }
-    requestReceivedResponseHeaders(headers);
+    requestReceivedResponseHeaders(header);
 }
 
 bool ZRHTTPRequest::willRedirect()
 {
-    const QVariantMap headers = responseHeaders();
+    const QString location = responseHeaderField(QStringLiteral("Location"));
     const int status = responseStatusCode();
-    if (!shouldRedirect() || !headers.contains(QStringLiteral("Location"))
+    if (!shouldRedirect() || location.isNull()
         || (status != 301 && status != 302 && status != 303 && status != 307))
         return false;
     requestRedirected();
@@ -287,7 +308,7 @@ bool ZRHTTPRequest::willRedirect()
     } else {
         m_redirectKeepsHeaders = true;
     }
-    setRedirectURL(url().resolved(QUrl(headers.value("Location").toString())).adjusted(QUrl::NormalizePathSegments));
+    setRedirectURL(url().resolved(QUrl(location)).adjusted(QUrl::NormalizePathSegments));
     setNeedsRedirect(true);
     setRequestCookies(ZRCookieList());
     return true;
@@ -346,7 +367,7 @@ void ZRHTTPRequest::parseStringEncodingFromHeaders()
 {
     int encoding = defaultResponseEncoding();
     QString mimeType;
-    parseMimeType(&mimeType, &encoding, responseHeaders().value(QStringLiteral("Content-Type")).toString());
+    parseMimeType(&mimeType, &encoding, responseHeaderField(QStringLiteral("Content-Type")));
     setResponseEncoding(encoding);
 }
 
@@ -370,7 +391,7 @@ void ZRHTTPRequest::parseMimeType(QString *mimeType, int *stringEncoding, const 
 
 void ZRHTTPRequest::handleBytesAvailable()
 {
-    if (responseHeaders().isEmpty())
+    if (!hasResponseHeaders())
         readResponseHeaders();
     if (complete() || !m_readStream || m_readStream->bytesAvailable() == 0)
         return;
@@ -459,7 +480,7 @@ bool ZRHTTPRequest::openDownloadFiles()
     } else if (allowResumeForFileDownloads() && requestHeaders().contains("Range")) {
         // Only an answer for exactly the missing part may follow what is on disk; any other
         // answer is the whole resource, or none of it.
-        const qint64 start = contentRangeStart(responseHeaders().value("Content-Range").toString());
+        const qint64 start = contentRangeStart(responseHeaderField(QStringLiteral("Content-Range")));
         if (responseStatusCode() == 206 && start == static_cast<qint64>(partialDownloadSize())) {
             append = true;
         } else {
@@ -488,7 +509,7 @@ void ZRHTTPRequest::handleStreamComplete()
     ZrError bodyError;
     stopStatusTimer();
     setDownloadComplete(true);
-    if (responseHeaders().isEmpty())
+    if (!hasResponseHeaders())
         readResponseHeaders();
     if (complete())
         return;

@@ -163,7 +163,7 @@ void ZRHTTPRequest::startRequest()
                                                   static_cast<qint64>(postLength()));
 
     const QUrl target = url();
-    if (target.scheme().toLower() == "https") {
+    if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         if (!validatesSecureCertificate())
             m_readStream->setValidatesSecureCertificate(false);
         const QSslCertificate identity = clientCertificate();
@@ -251,13 +251,10 @@ void ZRHTTPRequest::startRequest()
     if (!mainRequest()) {
         if (shouldResetUploadProgress())
             incrementUploadSizeBy(showAccurateProgress() ? static_cast<qint64>(postLength()) : 1);
-        QVector<Report> reset;
-        if (shouldResetUploadProgress())
-            reset << indicatorReport(ReportTarget::UploadProgress, 0, 1);
-        if (shouldResetDownloadProgress() && partialDownloadSize() == 0)
-            reset << indicatorReport(ReportTarget::DownloadProgress, 0, 1);
-        if (!reset.isEmpty())
-            performReports(reset);
+        const bool resetUpload = shouldResetUploadProgress();
+        const bool resetDownload = shouldResetDownloadProgress() && partialDownloadSize() == 0;
+        if (resetUpload || resetDownload)
+            resetProgressIndicators(resetUpload, resetDownload);
     }
     setLastActivityTime(QDateTime::currentDateTimeUtc());
     startStatusTimer();

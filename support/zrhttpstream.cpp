@@ -28,8 +28,10 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
     m_url = message->url().toEncoded();
     m_method = message->method().toLatin1();
     curl_easy_setopt(m_easy, CURLOPT_URL, m_url.constData());
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The masks, not their string forms, which curl parses anew for every request.
+    const long webProtocols = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS, webProtocols);
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS, webProtocols);
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(m_easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
@@ -60,10 +62,14 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
     }
     curl_easy_setopt(m_easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(m_easy, CURLOPT_PROXYHEADER, m_proxyHeaderList);
-    // Never "Expect: 100-continue", and no content type the caller did not choose.
-    m_headerList = curl_slist_append(m_headerList, "Expect:");
 
+    // Every option above is set for every transfer; those below only for some, and a handle
+    // they were set on is reset before it serves another transfer.
     if (body && bodyLength > 0) {
+        m_setOwnOptions = true;
+        // Never "Expect: 100-continue", and no content type the caller did not choose. Without a
+        // body curl sends neither, and every header given costs a look at each of its own.
+        m_headerList = curl_slist_append(m_headerList, "Expect:");
         if (!hasContentType)
             m_headerList = curl_slist_append(m_headerList, "Content-Type:");
         curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
@@ -83,8 +89,10 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
         if (m_method != "POST")
             curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "HEAD") {
+        m_setOwnOptions = true;
         curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
     } else if (m_method != "GET") {
+        m_setOwnOptions = true;
         curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
     }
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
@@ -93,22 +101,34 @@ ZrHttpStream::ZrHttpStream(const QSharedPointer<ZrHttpMessage> &message, QIODevi
 ZrHttpStream::~ZrHttpStream()
 {
     close();
-    if (const std::shared_ptr<ZrRunLoop> source = m_handleSource.lock())
-        source->giveBackEasyHandle(m_easy);
-    else
+    if (const std::shared_ptr<ZrRunLoop> source = m_handleSource.lock()) {
+        // A handle kept without a reset points at nothing of this stream.
+        if (!m_setOwnOptions) {
+            curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(m_easy, CURLOPT_PROXYHEADER, nullptr);
+            curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(m_easy, CURLOPT_PRIVATE, nullptr);
+            curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, nullptr);
+            curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, nullptr);
+        }
+        source->giveBackEasyHandle(m_easy, m_setOwnOptions);
+    } else {
         curl_easy_cleanup(m_easy);
+    }
     curl_slist_free_all(m_headerList);
     curl_slist_free_all(m_proxyHeaderList);
 }
 
 void ZrHttpStream::setValidatesSecureCertificate(bool validates)
 {
+    m_setOwnOptions = true;
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, validates ? 1L : 0L);
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, validates ? 2L : 0L);
 }
 
 void ZrHttpStream::setClientIdentity(const QByteArray &certificates, const QByteArray &key)
 {
+    m_setOwnOptions = true;
     m_certificates = certificates;
     m_key = key;
     curl_blob certificateBlob{m_certificates.data(), static_cast<size_t>(m_certificates.size()), CURL_BLOB_NOCOPY};
@@ -127,6 +147,7 @@ void ZrHttpStream::setProxy(const QString &proxy)
 
 void ZrHttpStream::setNTLMCredentials(const QString &credentials, bool forProxy)
 {
+    m_setOwnOptions = true;
     m_ntlmCredentials = credentials.toUtf8();
     curl_easy_setopt(m_easy, forProxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
     curl_easy_setopt(m_easy, forProxy ? CURLOPT_PROXYUSERPWD : CURLOPT_USERPWD, m_ntlmCredentials.constData());

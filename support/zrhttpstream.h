@@ -111,6 +111,8 @@ private:
     bool m_done = false;
     bool m_endDelivered = false;
     bool m_receivedAnything = false;
+    // Whether an option that not every transfer sets was set on the easy handle.
+    bool m_setOwnOptions = false;
     CURLcode m_result = CURLE_OK;
 };
 

@@ -67,10 +67,22 @@ void ZrOperation::setExecuting(bool executing)
     m_executing = executing;
 }
 
+void ZrOperation::setFinishHandler(std::function<void()> handler)
+{
+    QMutexLocker locker(&m_finishHandlerLock);
+    m_finishHandler = std::move(handler);
+}
+
 void ZrOperation::setFinished()
 {
     if (m_finished.exchange(true))
         return;
     m_executing = false;
-    emit operationFinished();
+    std::function<void()> handler;
+    {
+        QMutexLocker locker(&m_finishHandlerLock);
+        handler.swap(m_finishHandler);
+    }
+    if (handler)
+        handler();
 }

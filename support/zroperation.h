@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 
 #include <atomic>
+#include <functional>
 
 // A unit of work for ZrOperationQueue: priority, dependencies, cancellation and the
 // executing and finished states. A plain operation runs main() inside start(); a
@@ -32,10 +33,9 @@ public:
     void setQueuePriority(int priority);
     void addDependency(const QSharedPointer<ZrOperation> &operation);
     QList<QSharedPointer<ZrOperation>> dependencies() const;
-
-signals:
-    // Emitted on the thread that ends the operation; queues connect directly.
-    void operationFinished();
+    // Run (and dropped) when the operation ends, on the thread that ends it: the queue holding
+    // the operation learns it directly, without a signal connection made for every operation.
+    void setFinishHandler(std::function<void()> handler);
 
 protected:
     void setExecuting(bool executing);
@@ -50,6 +50,8 @@ private:
     std::atomic<int> m_priority{0};
     mutable QMutex m_dependencyLock;
     QList<QSharedPointer<ZrOperation>> m_dependencies;
+    QMutex m_finishHandlerLock;
+    std::function<void()> m_finishHandler;
 };
 
 #endif

@@ -100,12 +100,10 @@ void ZrOperationQueue::addOperation(const QSharedPointer<ZrOperation> &operation
     }
     ZrOperation *raw = operation.data();
     const std::weak_ptr<State> state = m_state;
-    connect(raw, &ZrOperation::operationFinished, raw,
-            [state, raw] {
-                if (const std::shared_ptr<State> alive = state.lock())
-                    alive->operationDidFinish(raw);
-            },
-            Qt::DirectConnection);
+    raw->setFinishHandler([state, raw] {
+        if (const std::shared_ptr<State> alive = state.lock())
+            alive->operationDidFinish(raw);
+    });
     m_state->startReadyOperations();
 }
 

@@ -18,6 +18,10 @@ thread_local ZrRunLoop *passingLoop = nullptr;
 // Spare easy handles a loop keeps: as many as transfers usually run at once on it.
 const size_t MaxSpareEasyHandles = 8;
 
+// While transfers run, what passes hand to the main thread waits up to this long for more: a
+// burst of short exchanges wakes the main thread (another processor) once instead of every pass.
+const std::chrono::microseconds HandOverDelay(1000);
+
 // What loops handed to the main thread and it has not run yet, in order. While some waits, one
 // event is on its way to run it: passes that hand over meanwhile post nothing and wake nothing.
 struct MainThreadWork
@@ -26,6 +30,17 @@ struct MainThreadWork
     std::vector<std::function<void()>> functions;
     bool posted = false;
 };
+
+// Puts an emptied list's memory back in place of the one it was swapped with, when that is still empty:
+// the next functions queued reuse it instead of growing a new list.
+void giveBackMemory(std::vector<std::function<void()>> *emptied, std::vector<std::function<void()>> *list,
+                    QMutex *lock)
+{
+    emptied->clear();
+    QMutexLocker locker(lock);
+    if (list->empty())
+        list->swap(*emptied);
+}
 
 MainThreadWork &mainThreadWork()
 {
@@ -43,6 +58,7 @@ void runMainThreadWork()
     }
     for (const std::function<void()> &function : functions)
         function();
+    giveBackMemory(&functions, &mainThreadWork().functions, &mainThreadWork().lock);
 }
 
 } // namespace
@@ -73,11 +89,12 @@ CURL *ZrRunLoop::takeEasyHandle()
     return curl_easy_init();
 }
 
-void ZrRunLoop::giveBackEasyHandle(CURL *easy)
+void ZrRunLoop::giveBackEasyHandle(CURL *easy, bool reset)
 {
     if (!easy)
         return;
-    curl_easy_reset(easy);
+    if (reset)
+        curl_easy_reset(easy);
     {
         QMutexLocker locker(&m_spareLock);
         if (m_spareEasyHandles.size() < MaxSpareEasyHandles) {
@@ -108,12 +125,26 @@ void ZrRunLoop::perform(std::function<void()> function)
 void ZrRunLoop::performOnMainThread(std::function<void()> function)
 {
     QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread())
+    if (!application || QThread::currentThread() == application->thread()) {
         function();
-    else if (passingLoop)
+    } else if (passingLoop) {
+        if (passingLoop->m_forMainThread.empty())
+            passingLoop->m_forMainThreadSince = Clock::now();
         passingLoop->m_forMainThread.push_back(std::move(function));
-    else
+    } else {
         QMetaObject::invokeMethod(application, std::move(function), Qt::QueuedConnection);
+    }
+}
+
+bool ZrRunLoop::handOverDue(Clock::time_point now)
+{
+    if (m_forMainThread.empty())
+        return false;
+    if (now >= m_forMainThreadSince + HandOverDelay)
+        return true;
+    // Nothing runs and nothing is about to: no more will come soon.
+    QMutexLocker locker(&m_performLock);
+    return m_transfers.empty() && m_performed.empty();
 }
 
 void ZrRunLoop::handOverToMainThread()
@@ -181,7 +212,7 @@ void ZrRunLoop::runOnce(double maxSeconds)
     ++m_passDepth;
     pass(maxSeconds);
     passingLoop = outer;
-    if (--m_passDepth == 0)
+    if (--m_passDepth == 0 && handOverDue(Clock::now()))
         handOverToMainThread();
 }
 
@@ -194,6 +225,8 @@ void ZrRunLoop::pass(double maxSeconds)
     long curlTimeout = -1;
     if (!m_transfers.empty() && curl_multi_timeout(m_multi, &curlTimeout) == CURLM_OK && curlTimeout >= 0)
         wait = std::min(wait, curlTimeout / 1000.0);
+    if (!m_forMainThread.empty() && m_passDepth == 1)
+        wait = std::min(wait, std::chrono::duration<double>(m_forMainThreadSince + HandOverDelay - now).count());
     {
         QMutexLocker locker(&m_performLock);
         if (!m_performed.empty())
@@ -290,4 +323,5 @@ void ZrRunLoop::runPerformed()
     }
     for (const std::function<void()> &function : performed)
         function();
+    giveBackMemory(&performed, &m_performed, &m_performLock);
 }

@@ -41,8 +41,8 @@ public:
     void perform(std::function<void()> function);
 
     // Runs the function on the application's main thread: at once when called there (or with
-    // no application), else queued. What one pass of a loop hands over goes there in one
-    // call, in order.
+    // no application), else queued. What a loop's passes hand over goes there in one call, in
+    // order: at the end of a pass after which nothing runs, else at most a millisecond later.
     static void performOnMainThread(std::function<void()> function);
 
     // Timers; the loop's thread only.
@@ -56,10 +56,11 @@ public:
     void unwatchDescriptor(int fd);
     CURLM *multi() const { return m_multi; }
 
-    // Easy handles for the loop's transfers: one given back is reset and serves the next
-    // transfer, which saves making one for every request. Callable from any thread.
+    // Easy handles for the loop's transfers: one given back serves the next transfer, which
+    // saves making one for every request. It is reset unless its transfer set only the options
+    // every transfer sets anew. Callable from any thread.
     CURL *takeEasyHandle();
-    void giveBackEasyHandle(CURL *easy);
+    void giveBackEasyHandle(CURL *easy, bool reset);
 
     // Waits at most maxSeconds for one batch of events and handles them.
     void runOnce(double maxSeconds);
@@ -79,6 +80,8 @@ private:
     // One pass of runOnce().
     void pass(double maxSeconds);
     void handOverToMainThread();
+    // Whether what waits for the main thread goes there now (see HandOverDelay).
+    bool handOverDue(Clock::time_point now);
     // curl's work on the transfers, then their buffered events.
     void performTransfers();
     void handleDoneTransfers();
@@ -97,6 +100,8 @@ private:
     QMutex m_spareLock;
     std::vector<CURL *> m_spareEasyHandles;
     std::vector<std::function<void()>> m_forMainThread;
+    // When the first of m_forMainThread was queued.
+    Clock::time_point m_forMainThreadSince;
     // Passes run inside a pass (a synchronous request driven from a callback) hand over with the outermost.
     int m_passDepth = 0;
 };

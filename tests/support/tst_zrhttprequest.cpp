@@ -350,6 +350,14 @@ void TestZRHTTPRequest::responseHeaderLines()
     QCOMPARE(response->responseStatusLine(), statusLine);
     QCOMPARE(response->allHeaderFields(), fields);
     QCOMPARE(response->isHeaderComplete(), complete);
+    // One field at a time gives what the map has; a missing one is null, an empty one is not.
+    QCOMPARE(response->hasHeaderFields(), !fields.isEmpty());
+    for (auto field = fields.constBegin(); field != fields.constEnd(); ++field) {
+        const QString joined = response->joinedHeaderField(field.key());
+        QCOMPARE(joined, field.value().toString());
+        QVERIFY(!joined.isNull());
+    }
+    QVERIFY(response->joinedHeaderField(QStringLiteral("Not-Sent")).isNull());
 }
 
 void TestZRHTTPRequest::headers_data()
