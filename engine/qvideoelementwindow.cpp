@@ -40,6 +40,9 @@ void QVideoElementWindow::SetOpenGl(bool openGl)
     }
     layout()->addWidget(view);
     view->show();
+    // The OpenGL view covers the element whole, so the pane's repaints leave the element out: the pane is
+    // updated at every position poll, and its black under the picture went to the X server ten times a second.
+    setAttribute(Qt::WA_OpaquePaintEvent, openGl);
     {
         std::lock_guard<std::mutex> lock(m_viewLock);
         m_view = view;

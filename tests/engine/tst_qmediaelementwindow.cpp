@@ -30,6 +30,8 @@ private slots:
     void mouseEventsRelayed();
     void clicksOnThePictureReachThePane();
     void elementFollowsVisibility();
+    void paneRepaintsLeaveTheOpenGlViewOut_data();
+    void paneRepaintsLeaveTheOpenGlViewOut();
     void framesReachTheView();
     void bitmapViewTakesPackedFramesOnly();
     void replacingViewWhileDelivering();
@@ -178,6 +180,44 @@ void tst_QMediaElementWindow::elementFollowsVisibility()
     QVERIFY(element(pane)->isHidden());
     pane.setVisible(true);
     QVERIFY(element(pane)->isVisible());
+}
+
+void tst_QMediaElementWindow::paneRepaintsLeaveTheOpenGlViewOut_data()
+{
+    QTest::addColumn<bool>("openGl");
+    QTest::newRow("OpenGL view") << true;
+    QTest::newRow("bitmap view") << false;
+}
+
+// The pane is repainted at every position poll. Under the OpenGL view, which covers the element whole, its black
+// is never seen: only the bars beside the picture are painted (and sent to the X server).
+void tst_QMediaElementWindow::paneRepaintsLeaveTheOpenGlViewOut()
+{
+    QFETCH(bool, openGl);
+    QMediaElementWindow pane;
+    pane.setGeometry(40, 40, 400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.SetOpenGl(openGl);
+    pane.setVideoElementSize(1, 1);
+    const QRect picture = element(pane)->geometry();
+    QCOMPARE(picture, QRect(50, 0, 300, 300));
+    struct PaintRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    QCoreApplication::processEvents();
+    pane.installEventFilter(&painted);
+    pane.update();
+    QTRY_VERIFY_WITH_TIMEOUT(!painted.region.isEmpty(), 30000);
+    QVERIFY(painted.region.contains(QPoint(10, 150)));
+    QVERIFY(painted.region.contains(QPoint(390, 150)));
+    QCOMPARE(painted.region.intersects(picture), !openGl);
 }
 
 void tst_QMediaElementWindow::framesReachTheView()
