@@ -55,20 +55,27 @@ for _ in $(seq 100); do
 done
 
 # One run: prints "first cpu rss_mb shown dropped"; a count the program did not report (it was ended before the
-# end of the clip) is "-", and a run that showed no picture prints nothing.
+# end of the clip) is "-", and a run that showed no picture prints nothing. A fourth argument ends the run that
+# many seconds after its first picture instead of after the clip.
+# Each program keeps a cache folder of its own across its runs (XDG_CACHE_HOME), where Mesa keeps the drawing
+# code it built for the shaders, as a user's second start finds it; ours starts with a new HOME every run all the
+# same, so that it always makes its settings files.
 measure() {
-  local program=$1 cores=$2 file=$3 log=$work/log pin=()
+  local program=$1 cores=$2 file=$3 seconds=${4:-$((duration + 1))} log=$work/log pin=()
   [ "$cores" = all ] || pin=(taskset -c "$cores")
+  mkdir -p "$work/cache-$program"
   if [ "$program" = ours ]; then
     local home
     home=$(mktemp -d "$work/home.XXXXXX")
     mkdir -p "$home/run" && chmod 700 "$home/run"
-    HOME=$home XDG_RUNTIME_DIR=$home/run TMPDIR=$home ZR_AUDIO=null QT_LOGGING_RULES=zrplayer.info=true \
-      "$build/bin/bench_firstpicture" ZRPlayer $((duration + 1)) "${pin[@]}" "$build/bin/ZRPlayer" "$file" \
+    HOME=$home XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$work/cache-ours TMPDIR=$home ZR_AUDIO=null \
+      QT_LOGGING_RULES=zrplayer.info=true \
+      "$build/bin/bench_firstpicture" ZRPlayer "$seconds" "${pin[@]}" "$build/bin/ZRPlayer" "$file" \
       >"$log" 2>&1 || true
     rm -rf "$home"
   else
-    "$build/bin/bench_firstpicture" mpv $((duration + 1)) "${pin[@]}" mpv --no-config --vo=gpu --gpu-sw=yes \
+    XDG_CACHE_HOME=$work/cache-mpv \
+      "$build/bin/bench_firstpicture" mpv "$seconds" "${pin[@]}" mpv --no-config --vo=gpu --gpu-sw=yes \
       --ao=null --force-window=immediate --geometry=1085x644 --script="$here/counts.lua" "$file" >"$log" 2>&1 || true
   fi
   grep -q '^first_picture [0-9]' "$log" || tail -5 "$log" >&2
@@ -109,6 +116,9 @@ for cores in "${core_sets[@]}"; do
   for kind in "${clips[@]}"; do
     file=$(clip "$kind")
     : >"$work/ours" && : >"$work/mpv"
+    # One short run each, not counted, fills the caches for the clip.
+    measure ours "$cores" "$file" 2 >/dev/null 2>&1 || true
+    measure mpv "$cores" "$file" 2 >/dev/null 2>&1 || true
     for _ in $(seq "$runs"); do
       measure ours "$cores" "$file" >>"$work/ours"
       measure mpv "$cores" "$file" >>"$work/mpv"
