@@ -802,7 +802,10 @@ void TestSubtitles::aLineBegunBeforeTheTargetShowsWithIt()
 
     QVERIFY(codecOpenFile(m_player, folder.filePath(clip).toUtf8().constData(), 0, 0, nullptr, nullptr));
     QVERIFY(m_grab.waitAfter(0));
+    // The style shows the picture again: that picture must have come before the ones counted below.
+    const int unstyled = m_grab.frames();
     style(qRgb(255, 0, 0), 0);
+    QVERIFY(m_grab.waitAfter(unstyled));
     auto choose = [&] {
         return file.isEmpty() ? codecSelectSubtitleStream(m_player, 0)
                               : codecOpenSubtitleFile(m_player, folder.filePath(file).toUtf8().constData());
