@@ -60,6 +60,8 @@ bool Decoder::open(const AVStream *stream, int64_t startTime, int threads)
     // which holds more pictures and spends more time switching.
     m_context->thread_count = threads > 0 ? threads : threadsFor(stream);
     m_context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (codec->type == AVMEDIA_TYPE_VIDEO)
+        m_pictures.attach(m_context.get());
     if (avcodec_open2(m_context.get(), codec, nullptr) < 0)
         return false;
     m_timeBase = stream->time_base;

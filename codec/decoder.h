@@ -4,6 +4,7 @@
 #include "codec/ffptr.h"
 #include "codec/framequeue.h"
 #include "codec/packetqueue.h"
+#include "codec/picturepool.h"
 #include "codec/syncstate.h"
 
 #include <atomic>
@@ -48,6 +49,8 @@ protected:
 private:
     void run();
 
+    // Before the context: its threads take pictures from the pool until it goes.
+    PicturePool m_pictures;
     CodecContextPtr m_context;
     std::thread m_thread;
 };

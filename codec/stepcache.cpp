@@ -1,48 +1,21 @@
 #include "codec/stepcache.h"
 
 #include "codec/globaloptions.h"
+#include "codec/hugeblock.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace rq {
 
 namespace {
 // Two stamps this close name the same picture.
 constexpr double kSame = 1e-4;
-
-constexpr size_t kPage = size_t(2) << 20;
-
-void freeBlock(void *, uint8_t *data)
-{
-    std::free(data);
-}
-
-// Whole huge pages where the system gives them on asking: a few faults per picture instead of hundreds.
-AVBufferRef *allocBlock(void *, size_t size)
-{
-    const size_t rounded = (size + kPage - 1) / kPage * kPage;
-    void *data = std::aligned_alloc(kPage, rounded);
-    if (!data)
-        return nullptr;
-#if defined(MADV_HUGEPAGE)
-    madvise(data, rounded, MADV_HUGEPAGE);
-#endif
-    AVBufferRef *ref = av_buffer_create(static_cast<uint8_t *>(data), size, &freeBlock, nullptr, 0);
-    if (!ref)
-        std::free(data);
-    return ref;
-}
 
 size_t bytesOf(const AVFrame *frame)
 {
@@ -69,7 +42,7 @@ FramePtr StepCache::copyLocked(const AVFrame *frame)
     if (!m_pool || size != m_poolSize) {
         // Buffers still held go when their pictures do.
         av_buffer_pool_uninit(&m_pool);
-        m_pool = av_buffer_pool_init2(size_t(size), nullptr, &allocBlock, nullptr);
+        m_pool = av_buffer_pool_init2(size_t(size), nullptr, &allocHugeBlock, nullptr);
         m_poolSize = m_pool ? size : 0;
         if (!m_pool)
             return FramePtr();
@@ -98,7 +71,7 @@ void StepCache::warmLocked(size_t size)
     // Large pictures: blocks for as many as the bound holds are faulted in now, on the first step back, so that
     // the step that crosses into the GOP before copies into memory at hand instead of zeroing it on the way.
     // Small ones cost little to fault in.
-    if (size < kPage / 2)
+    if (size < kHugePage / 2)
         return;
     std::vector<AVBufferRef *> blocks(m_mostBytes / size);
     for (AVBufferRef *&block : blocks) {
