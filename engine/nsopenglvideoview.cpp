@@ -1,5 +1,6 @@
 #include "engine/nsopenglvideoview.h"
 
+#include <QCoreApplication>
 #include <QSurfaceFormat>
 
 #include <algorithm>
@@ -167,7 +168,8 @@ void NSOpenGLVideoView::showFrame(std::unique_ptr<Frame> frame)
     } else {
         makeCurrent();
         upload(*frame);
-        update();
+        if (!mPainting)
+            update();
     }
     if (dropped)
         emit emitFrameDropped();
@@ -358,6 +360,11 @@ void NSOpenGLVideoView::initializeGL()
 
 void NSOpenGLVideoView::paintGL()
 {
+    // Pictures that came while the window waited for this paint are taken first, so that it shows the
+    // newest one: the first paint of a new view would otherwise draw black while the first picture waits.
+    mPainting = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    mPainting = false;
     reshape();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);

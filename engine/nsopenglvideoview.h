@@ -79,6 +79,8 @@ private:
     std::atomic<long long> mShown{0};
     // The newest frame that came before the context existed; uploaded once it does.
     std::unique_ptr<Frame> mPending;
+    // Set while a paint takes the pictures waiting for it: they need no paint of their own.
+    bool mPainting = false;
 };
 
 #endif

@@ -49,6 +49,37 @@ QString captureStdout(const std::function<void()> &work)
     return QString::fromUtf8(file.readAll());
 }
 
+// A view that is handed a picture while its context is being made, as the decoder's first picture comes while
+// a new view builds its shaders, and keeps what its first paint drew.
+class FirstPaintView : public NSOpenGLVideoView
+{
+public:
+    explicit FirstPaintView(RawVideoFrame &frame) : m_frame(frame) {}
+    QImage firstPaint;
+
+protected:
+    void initializeGL() override
+    {
+        NSOpenGLVideoView::initializeGL();
+        std::thread worker([this] { showYUVImage(m_frame.planes(), m_frame.width(), m_frame.height(), m_frame.strides()); });
+        worker.join();
+    }
+    void paintGL() override
+    {
+        NSOpenGLVideoView::paintGL();
+        if (!firstPaint.isNull())
+            return;
+        const int w = int(width() * devicePixelRatio());
+        const int h = int(height() * devicePixelRatio());
+        QImage rows(w, h, QImage::Format_RGBA8888);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.bits());
+        firstPaint = rows.mirrored().convertToFormat(QImage::Format_RGB32);
+    }
+
+private:
+    RawVideoFrame &m_frame;
+};
+
 QImage black(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -70,6 +101,7 @@ private slots:
     void packedPictureWinsOverPlanar();
     void clearShowsBlack();
     void frameBeforeContextIsKept();
+    void firstPaintShowsWaitingFrame();
     void waitingFramesBounded_data();
     void waitingFramesBounded();
     void unsoundFramesRefused_data();
@@ -196,6 +228,20 @@ void tst_NSOpenGLVideoView::frameBeforeContextIsKept()
     QVERIFY(!view.isValid());
     showSized(view, 719, 481);
     expectPicture(view, RawVideoFrame::reference(m_dir.path(), "testsrc2", 719, 481));
+}
+
+// A picture that waits for the main thread when the view first paints is drawn by that paint, not one later.
+void tst_NSOpenGLVideoView::firstPaintShowsWaitingFrame()
+{
+    RawVideoFrame frame = RawVideoFrame::yuv420p(m_dir.path(), "testsrc2", 320, 240, 0);
+    QVERIFY(!frame.isNull());
+    FirstPaintView view(frame);
+    showSized(view, 320, 240);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.firstPaint.isNull(), kWait);
+    const double mismatch =
+        RawVideoFrame::mismatch(view.firstPaint, RawVideoFrame::reference(m_dir.path(), "testsrc2", 320, 240), kTolerance);
+    QVERIFY2(mismatch < kMaxMismatch, qPrintable(QString("mismatch %1").arg(mismatch)));
+    QCOMPARE(view.shownCount(), 1LL);
 }
 
 void tst_NSOpenGLVideoView::waitingFramesBounded_data()
