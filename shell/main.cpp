@@ -15,6 +15,9 @@ int main(int argc, char *argv[])
     // times a second. Our paints are small; the video is drawn with OpenGL.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // Widget windows are raster only; the video is drawn by an OpenGL window of its own. Otherwise every widget
+    // window picks an OpenGL visual as it is made, and so waits for the OpenGL driver to be loaded.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QZrApplicationLister app(argc, argv);
     QuitSignalNotifier quitNotifier;
     // A start that hands over builds no main window: its playlist and settings would be written

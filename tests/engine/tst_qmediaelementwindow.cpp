@@ -32,6 +32,7 @@ private slots:
     void elementFollowsVisibility();
     void paneRepaintsLeaveTheOpenGlViewOut_data();
     void paneRepaintsLeaveTheOpenGlViewOut();
+    void newOpenGlViewIsNotPaintedUnder();
     void framesReachTheView();
     void bitmapViewTakesPackedFramesOnly();
     void replacingViewWhileDelivering();
@@ -218,6 +219,37 @@ void tst_QMediaElementWindow::paneRepaintsLeaveTheOpenGlViewOut()
     QVERIFY(painted.region.contains(QPoint(10, 150)));
     QVERIFY(painted.region.contains(QPoint(390, 150)));
     QCOMPARE(painted.region.intersects(picture), !openGl);
+}
+
+// The widgets under a new OpenGL view are neither painted nor sent to the X server: the view draws all of it.
+// Sending that area copied it into a buffer the size of the picture, which the window system then kept.
+void tst_QMediaElementWindow::newOpenGlViewIsNotPaintedUnder()
+{
+    QMediaElementWindow pane;
+    pane.setGeometry(40, 40, 400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    struct PaintRegion : QObject {
+        QWidget *within = nullptr;
+        QRegion region;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(object);
+            if (event->type() == QEvent::Paint && widget && (widget == within || within->isAncestorOf(widget)))
+                region += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(within, QPoint()));
+            return false;
+        }
+    } painted;
+    painted.within = &pane;
+    qApp->installEventFilter(&painted);
+    pane.SetOpenGl(true);
+    pane.setVideoElementSize(1, 1);
+    QVERIFY(exposedOpenGlView(&pane));
+    pane.update();
+    QTRY_VERIFY_WITH_TIMEOUT(painted.region.contains(QPoint(10, 150)), 30000);
+    qApp->removeEventFilter(&painted);
+    QCOMPARE(element(pane)->geometry(), QRect(50, 0, 300, 300));
+    QVERIFY(!painted.region.intersects(QRect(50, 0, 300, 300)));
 }
 
 void tst_QMediaElementWindow::framesReachTheView()
