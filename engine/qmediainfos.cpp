@@ -1,6 +1,7 @@
 #include "engine/qmediainfos.h"
 
 #include "codec/rqcodec.h"
+#include "engine/qprobehandover.h"
 #include "engine/zrhelper.h"
 
 #include <QFileInfo>
@@ -317,6 +318,17 @@ QString QMediaInfos::languageName(const QString &code)
 bool QMediaInfos::openProbe(const QString &path, bool disc)
 {
     m_mediaPath = path;
+    if (!disc) {
+        // The loading run that found the file has just probed it.
+        if (const uint64_t probe = QProbeHandOver::instance().take(path)) {
+            if (m_probe) {
+                codecCloseProbe(m_probe);
+                codecDestroyProbe(m_probe);
+            }
+            m_probe = probe;
+            return true;
+        }
+    }
     if (!m_probe)
         m_probe = codecCreateProbe(-1);
     const QByteArray utf8Path = path.toUtf8();

@@ -1,6 +1,7 @@
 #include "engine/zrhelper.h"
 
 #include "codec/rqcodec.h"
+#include "engine/qprobehandover.h"
 #include "services/zrcommoninterface.h"
 
 #include <QDateTime>
@@ -17,6 +18,8 @@ public:
     ScopedProbe() : m_probe(codecCreateProbe(-1)) {}
     ~ScopedProbe()
     {
+        if (!m_probe)
+            return;
         if (m_opened)
             codecCloseProbe(m_probe);
         codecDestroyProbe(m_probe);
@@ -33,6 +36,13 @@ public:
     }
     bool hasVideoOrAudio() const { return codecProbeHasVideo(m_probe) || codecProbeHasAudio(m_probe); }
     uint64_t handle() const { return m_probe; }
+    // The probe, no longer closed on the way out.
+    uint64_t release()
+    {
+        const uint64_t probe = m_probe;
+        m_probe = 0;
+        return probe;
+    }
 
 private:
     uint64_t m_probe;
@@ -114,6 +124,8 @@ bool ZRHelper::getMediaInfo(QString path, PlayItemInfo *item)
     item->Duration_ = disc ? discDuration(probe.handle()) : codecProbeGetDuration(probe.handle());
     // A reused record may come from an earlier disc probe of the same path.
     item->File_isDVD = disc;
+    if (!disc)
+        QProbeHandOver::instance().offer(path, probe.release());
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "player/qmediaplaywindow.h"
 
 #include "engine/qmediafileloader.h"
+#include "engine/qprobehandover.h"
 #include "player/qloadingdlg.h"
 #include "services/qsettingxml.h"
 #include "services/zrlogging.h"
@@ -174,6 +175,8 @@ void QMediaPlayWindow::traversalTimer()
 
 void QMediaPlayWindow::loadThreadCoompleted()
 {
+    // The probe of a file found and not played goes with the run: it keeps the file open.
+    QProbeHandOver::instance().discard();
     if (m_pLoadingDlg)
         m_pLoadingDlg->close();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/playmetatypes.h"
 #include "engine/qmediafileloader.h"
+#include "engine/qprobehandover.h"
 #include "engine/zrhelper.h"
 #include "player/qloadingdlg.h"
 #include "player/qmediaplaywindowflags.h"
@@ -703,6 +704,8 @@ void QPlayListDlg::StopAddFileThree()
 
 void QPlayListDlg::loadThreadCoomplete()
 {
+    // The probe of a file found and not played goes with the run: it keeps the file open.
+    QProbeHandOver::instance().discard();
     if (m_pLoadingDlg)
         m_pLoadingDlg->close();
 }

@@ -1,4 +1,6 @@
 #include "engine/qmediainfos.h"
+#include "engine/qprobehandover.h"
+#include "engine/zrhelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,30 @@ bool writeFile(const QString &path, const QByteArray &bytes = QByteArray("1\n00:
 
 const qint64 kFrame = 50000;
 
+// What the prober tells of a file, in one text to compare whole descriptions.
+QString describe(const QMediaInfos &infos)
+{
+    QStringList lines{QStringLiteral("%1 %2 %3").arg(infos.m_formatName).arg(infos.m_mediaDuration).arg(infos.m_programNames.join(','))};
+    for (const ProgramInfo *program : infos.m_programList) {
+        QStringList streams;
+        for (const StreamInfo &video : program->m_videoList)
+            streams << QStringLiteral("%1 %2x%3").arg(video.m_label).arg(video.m_videoWidth).arg(video.m_videoHeight);
+        for (const AudioStreamInfo &audio : program->m_audioList)
+            streams << QStringLiteral("%1 %2").arg(audio.m_label).arg(audio.m_sampleRate);
+        lines << streams.join(';') << subtitleLabels(program).join(';') << program->m_chapterTexts.join(';');
+    }
+    return lines.join('\n');
+}
+
+QString describeFresh(const QString &path)
+{
+    QProbeHandOver::instance().discard();
+    QMediaInfos infos;
+    PlayItemInfo item = itemFor(path, false);
+    infos.setMediaInfo(&item);
+    return describe(infos);
+}
+
 }
 
 class tst_QMediaInfos : public QObject
@@ -67,6 +93,7 @@ private slots:
     void discTitles();
     void tagsAndClearing();
     void refusedOpenKeepsThePreviousDescription();
+    void probeOfTheLoadingRunIsTakenOnce();
 };
 
 void tst_QMediaInfos::plainFile()
@@ -450,6 +477,48 @@ void tst_QMediaInfos::refusedOpenKeepsThePreviousDescription()
     probe(infos, fixture(QStringLiteral("clip.mp4")), true);
     QVERIFY(infos.m_isDisc);
     QVERIFY(infos.m_currentProgram == program);
+}
+
+// The prober takes the probe the loading run made of the file it plays, once, and tells the same as its own
+// probe would; a probe of another file, or of the file as it was before it changed, is not taken.
+void tst_QMediaInfos::probeOfTheLoadingRunIsTakenOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString movie = dir.filePath(QStringLiteral("movie.mkv"));
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("movie.mkv")), movie));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("clip.mp4")), clip));
+    const QString movieAlone = describeFresh(movie);
+    const QString clipAlone = describeFresh(clip);
+    QVERIFY(movieAlone != clipAlone);
+
+    PlayItemInfo found;
+    QVERIFY(ZRHelper::getMediaInfo(movie, &found));
+    QMediaInfos infos;
+    infos.setMediaInfo(&found);
+    QCOMPARE(describe(infos), movieAlone);
+    QCOMPARE(QProbeHandOver::instance().take(movie), uint64_t(0));
+
+    QVERIFY(ZRHelper::getMediaInfo(movie, &found));
+    QMediaInfos other;
+    PlayItemInfo clipItem = itemFor(clip, false);
+    other.setMediaInfo(&clipItem);
+    QCOMPARE(describe(other), clipAlone);
+    QCOMPARE(QProbeHandOver::instance().take(movie), uint64_t(0));
+
+    // The file found is replaced by another before it is played.
+    QVERIFY(ZRHelper::getMediaInfo(movie, &found));
+    QVERIFY(QFile::remove(movie));
+    QVERIFY(QFile::copy(clip, movie));
+    QMediaInfos changed;
+    changed.setMediaInfo(&found);
+    QCOMPARE(describe(changed), describeFresh(movie));
+    QVERIFY(describe(changed) != movieAlone);
+
+    QVERIFY(ZRHelper::getMediaInfo(clip, &found));
+    QProbeHandOver::instance().discard();
+    QCOMPARE(QProbeHandOver::instance().take(clip), uint64_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_QMediaInfos)
