@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 QProbeHandOver &QProbeHandOver::instance()
 {
     static QProbeHandOver handOver;
@@ -23,53 +25,32 @@ void QProbeHandOver::close(uint64_t probe)
     codecDestroyProbe(probe);
 }
 
+QProbeHandOver::Kept QProbeHandOver::swap(Kept with)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::swap(m_kept, with);
+    return with;
+}
+
 void QProbeHandOver::offer(const QString &path, uint64_t probe)
 {
     const QFileInfo file(path);
-    uint64_t previous;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        previous = m_probe;
-        m_path = path;
-        m_size = file.size();
-        m_modified = file.lastModified();
-        m_probe = probe;
-    }
-    close(previous);
+    close(swap({path, file.size(), file.lastModified(), probe}).probe);
 }
 
 uint64_t QProbeHandOver::take(const QString &path)
 {
-    uint64_t probe;
-    QString kept;
-    qint64 size;
-    QDateTime modified;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        probe = m_probe;
-        kept = m_path;
-        size = m_size;
-        modified = m_modified;
-        m_probe = 0;
-        m_path.clear();
-    }
-    if (!probe)
+    const Kept kept = swap(Kept());
+    if (!kept.probe)
         return 0;
     const QFileInfo file(path);
-    if (kept == path && file.isFile() && file.size() == size && file.lastModified() == modified)
-        return probe;
-    close(probe);
+    if (kept.path == path && file.isFile() && file.size() == kept.size && file.lastModified() == kept.modified)
+        return kept.probe;
+    close(kept.probe);
     return 0;
 }
 
 void QProbeHandOver::discard()
 {
-    uint64_t probe;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        probe = m_probe;
-        m_probe = 0;
-        m_path.clear();
-    }
-    close(probe);
+    close(swap(Kept()).probe);
 }

@@ -25,14 +25,22 @@ public:
     void discard();
 
 private:
+    // A probe and the file as it was when the probe was made.
+    struct Kept
+    {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+        uint64_t probe = 0;
+    };
+
     QProbeHandOver() = default;
+    // What is kept, leaving nothing kept.
+    Kept swap(Kept with);
     static void close(uint64_t probe);
 
     std::mutex m_lock;
-    QString m_path;
-    qint64 m_size = 0;
-    QDateTime m_modified;
-    uint64_t m_probe = 0;
+    Kept m_kept;
 };
 
 #endif
