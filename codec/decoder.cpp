@@ -115,10 +115,14 @@ try {
             beginSerial(serial);
         }
         ctx->skip_frame = m_skipNonRef ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        // Corrupt packets are skipped: the decoder carries on with the next one.
+        // Corrupt packets are skipped: the decoder carries on with the next one. A picture that failed is
+        // answered as an error, with frame threads also after the end packet, and the pictures and the end
+        // behind it still come: only "send more" and the end stop the receiving.
         avcodec_send_packet(ctx, entry.packet.get());
         int result;
-        while ((result = avcodec_receive_frame(ctx, frame.get())) >= 0) {
+        while ((result = avcodec_receive_frame(ctx, frame.get())) != AVERROR(EAGAIN) && result != AVERROR_EOF) {
+            if (result < 0)
+                continue;
             if (!deliver(std::move(frame), serial))
                 return;
             frame = makeFrame();

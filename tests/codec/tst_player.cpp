@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -165,6 +166,7 @@ private slots:
     void seekFarPastTheEndOfAnUnknownLength_data();
     void seekFarPastTheEndOfAnUnknownLength();
     void stepsOnStampsFarApart();
+    void damagedLastPicturesEnd();
     void framesCounted_data();
     void framesCounted();
     void clockStartsWithTheFirstPicture();
@@ -1324,6 +1326,48 @@ void TestPlayer::stepsOnStampsFarApart()
         QVERIFY(codecStepFrame(m_player, 1));
     QVERIFY(codecPlay(m_player));
     QTRY_VERIFY_WITH_TIMEOUT(!spectrum(m_player).silent, 10000);
+}
+
+void TestPlayer::damagedLastPicturesEnd()
+{
+    // A second of counted pictures whose last two packets fail to decode: their first NAL unit's length is
+    // broken. Four frame threads answer those failures after the end packet was sent, before the end itself.
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("damaged.mp4"));
+    QCOMPARE(QProcess::execute("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                          "color=black:size=320x240:rate=25:duration=1,format=yuv420p,"
+                                          "geq=lum='2*N':cb=128:cr=128",
+                                          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt",
+                                          "yuv420p", clip}),
+             0);
+    QProcess probe;
+    probe.start("ffprobe", {"-loglevel", "error", "-select_streams", "v", "-show_entries", "packet=pos", "-of",
+                            "csv=p=0", clip});
+    QVERIFY(probe.waitForFinished(30000));
+    const QList<QByteArray> positions = probe.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(positions.size(), 25);
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (int i = 23; i < 25; ++i)
+        QVERIFY(file.seek(positions[i].trimmed().toLongLong()) && file.write("\xff\xff\xff\xff", 4) == 4);
+    file.close();
+
+    codecSetGlobalOption(1, 4);
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForCounterFrame(0));
+    QVERIFY(codecPlay(m_player));
+    QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 10000);
+    QCOMPARE(m_recorder.counterFrame(), 22);
+    QCOMPARE(codecIsPlaying(m_player), 0);
+
+    // From the last picture a step finds the end at once, well inside its 10 s time-out.
+    QVERIFY(codecSeek(m_player, 880000));
+    QVERIFY(waitForCounterFrame(22));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(codecStepFrame(m_player, 1), 0);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("step answered after %1 ms").arg(timer.elapsed())));
+    QCOMPARE(m_recorder.counterFrame(), 22);
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)
