@@ -1,6 +1,7 @@
 #include "codec/player.h"
 
 #include "codec/globaloptions.h"
+#include "codec/heaptrim.h"
 #include "codec/numeric.h"
 #include "codec/subtitlefile.h"
 
@@ -135,10 +136,8 @@ void Player::closeLocked()
     m_stepped = false;
     m_dragging = false;
     m_dragMoved = false;
-#if defined(__GLIBC__)
     // What the medium's threads freed in their own heaps is given back as well.
-    malloc_trim(0);
-#endif
+    trimHeap();
 }
 
 bool Player::startPipeline(double position, bool paused, bool seekFirst)
