@@ -108,7 +108,7 @@ void Demuxer::markRead(const AVPacket *packet)
 // Nothing may leave the thread: a failure (no memory) ends the reading as the end of the input would.
 void Demuxer::run()
 try {
-    AVFormatContext *ctx = m_input.context();
+    const AVInputFormat *format = m_input.context()->iformat;
     PacketPtr packet = makePacket();
     bool ended = false;
     bool full = false;
@@ -129,12 +129,12 @@ try {
                 m_serial = m_seekSerial;
                 // MPEG program and transport streams are searched by timestamp, which lands on any packet before
                 // the time, often past the keyframe the target needs: start a second early, the exact seek decodes up.
-                const int64_t early = (ctx->iformat->flags & AVFMT_TS_DISCONT) ? AV_TIME_BASE : 0;
+                const int64_t early = (format->flags & AVFMT_TS_DISCONT) ? AV_TIME_BASE : 0;
                 const int64_t ts = saturated<int64_t>(m_seekTarget * AV_TIME_BASE + double(m_input.startTime()));
                 const int64_t from = std::max(m_input.startTime(), ts > INT64_MIN + early ? ts - early : INT64_MIN);
                 lock.unlock();
-                if (avformat_seek_file(ctx, -1, INT64_MIN, from, from, 0) < 0)
-                    avformat_seek_file(ctx, -1, INT64_MIN, ts, INT64_MAX, 0);
+                if (m_input.seek(-1, INT64_MIN, from, from) < 0)
+                    m_input.seek(-1, INT64_MIN, ts, INT64_MAX);
                 else if (m_video && !early)
                     landBefore(ts);
                 if (m_subtitles)
@@ -143,7 +143,7 @@ try {
                 continue;
             }
         }
-        const int result = av_read_frame(ctx, packet.get());
+        const int result = m_input.readPacket(packet.get());
         if (result < 0) {
             if (result == AVERROR(EAGAIN)) {
                 m_wake.wait(seen, WakeSignal::Clock::now() + std::chrono::milliseconds(5));
@@ -185,12 +185,11 @@ void Demuxer::dispatch(PacketPtr &packet)
 
 void Demuxer::landBefore(int64_t ts)
 {
-    AVFormatContext *ctx = m_input.context();
     const AVStream *video = m_input.stream(m_input.videoStream());
     std::vector<PacketPtr> read;
     for (int i = 0; i < kMostLandingPackets; ++i) {
         PacketPtr packet = makePacket();
-        if (!packet || av_read_frame(ctx, packet.get()) < 0)
+        if (!packet || m_input.readPacket(packet.get()) < 0)
             break;
         const bool isVideo = packet->stream_index == video->index;
         read.push_back(std::move(packet));
@@ -202,7 +201,7 @@ void Demuxer::landBefore(int64_t ts)
         if ((first->flags & AV_PKT_FLAG_KEY) && first->pts != AV_NOPTS_VALUE && first->dts != AV_NOPTS_VALUE
             && av_compare_ts(first->pts, video->time_base, ts, AV_TIME_BASE_Q) > 0
             && av_compare_ts(first->dts, video->time_base, m_input.startTime(), AV_TIME_BASE_Q) > 0
-            && avformat_seek_file(ctx, video->index, INT64_MIN, first->dts - 1, first->dts - 1, 0) >= 0)
+            && m_input.seek(video->index, INT64_MIN, first->dts - 1, first->dts - 1) >= 0)
             return;
         break;
     }

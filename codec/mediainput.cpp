@@ -81,8 +81,21 @@ AVStream *MediaInput::stream(int index) const
     return m_context->streams[index];
 }
 
+int MediaInput::readPacket(AVPacket *packet)
+{
+    const std::lock_guard<std::mutex> lock(m_reading);
+    return av_read_frame(m_context.get(), packet);
+}
+
+int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
+{
+    const std::lock_guard<std::mutex> lock(m_reading);
+    return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
+}
+
 int MediaInput::programCount() const
 {
+    const std::lock_guard<std::mutex> lock(m_reading);
     return m_context ? int(m_context->nb_programs) : 0;
 }
 
@@ -118,13 +131,21 @@ std::vector<int> MediaInput::programStreams() const
     return streams;
 }
 
+std::vector<int> MediaInput::streamsOf(AVMediaType type) const
+{
+    std::vector<int> streams;
+    for (int i : programStreams()) {
+        const AVStream *st = m_context->streams[i];
+        if (st->codecpar->codec_type == type && (type != AVMEDIA_TYPE_AUDIO || decodable(st)))
+            streams.push_back(i);
+    }
+    return streams;
+}
+
 std::vector<int> MediaInput::audioStreams() const
 {
-    std::vector<int> audio;
-    for (int i : programStreams())
-        if (m_context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && decodable(m_context->streams[i]))
-            audio.push_back(i);
-    return audio;
+    const std::lock_guard<std::mutex> lock(m_reading);
+    return streamsOf(AVMEDIA_TYPE_AUDIO);
 }
 
 bool MediaInput::selectAudio(int order)
@@ -139,11 +160,8 @@ bool MediaInput::selectAudio(int order)
 
 std::vector<int> MediaInput::subtitleStreams() const
 {
-    std::vector<int> subtitles;
-    for (int i : programStreams())
-        if (m_context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
-            subtitles.push_back(i);
-    return subtitles;
+    const std::lock_guard<std::mutex> lock(m_reading);
+    return streamsOf(AVMEDIA_TYPE_SUBTITLE);
 }
 
 bool MediaInput::selectSubtitle(int order)

@@ -5,6 +5,7 @@
 #include "codec/mediasource.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     bool open(MediaSource source, const std::atomic<bool> *abort);
 
     AVFormatContext *context() const { return m_context.get(); }
+    // The reader thread reads and seeks through these: FFmpeg rebuilds a program's stream list and a stream's
+    // parameters as it reads (an MPEG-TS table), so the lists below are taken between reads, under the same lock.
+    int readPacket(AVPacket *packet);
+    int seek(int stream, int64_t least, int64_t target, int64_t most);
     AVStream *stream(int index) const;
     int videoStream() const { return m_video; }
     int audioStream() const { return m_audio; }
@@ -44,9 +49,13 @@ public:
 
 private:
     std::vector<int> programStreams() const;
+    // Streams of the current program of that type; audio only when it can be played.
+    std::vector<int> streamsOf(AVMediaType type) const;
     void pickStreams();
     void applyDiscard();
 
+    // Held by the reader through each read and seek.
+    mutable std::mutex m_reading;
     FormatContextPtr m_context;
     std::string m_path;
     IOContextPtr m_io;

@@ -315,9 +315,12 @@ bool Player::selectAudioTrack(int index)
     const std::unique_lock<std::mutex> lock = lockOperations(true);
     if (!lock)
         return false;
-    if (!m_open || index < 0 || index >= int(m_input->audioStreams().size()))
+    if (!m_open || index < 0)
         return false;
-    if (m_input->audioStreams()[size_t(index)] == m_input->audioStream())
+    const std::vector<int> audio = m_input->audioStreams();
+    if (index >= int(audio.size()))
+        return false;
+    if (audio[size_t(index)] == m_input->audioStream())
         return true;
     return restartWith([&] { return m_input->selectAudio(index); });
 }
@@ -344,9 +347,12 @@ bool Player::restartWith(const std::function<bool()> &change)
 bool Player::selectSubtitleStream(int index)
 {
     const std::unique_lock<std::mutex> lock = lockOperations(true);
-    if (!lock || !m_open || index >= int(m_input->subtitleStreams().size()))
+    if (!lock || !m_open)
         return false;
-    const int stream = index < 0 ? -1 : m_input->subtitleStreams()[size_t(index)];
+    const std::vector<int> subtitles = m_input->subtitleStreams();
+    if (index >= int(subtitles.size()))
+        return false;
+    const int stream = index < 0 ? -1 : subtitles[size_t(index)];
     if (stream == m_input->subtitleStream() && !m_captionDecoder && m_subtitleFile.empty()
         && (stream < 0 || m_subtitleDecoder))
         return true;

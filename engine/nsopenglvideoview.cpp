@@ -220,13 +220,26 @@ void NSOpenGLVideoView::uploadYUVImage(const Frame &frame)
         allocateTexture(GL_TEXTURE2, mTextureV, GL_LUMINANCE, GL_LUMINANCE, chromaWidth, chromaHeight);
     }
     uploadPlane(GL_TEXTURE0, mTextureY, GL_LUMINANCE, frame.planes[0], frame.strides[0], frame.width, frame.height);
+    padLuma(frame);
     uploadPlane(GL_TEXTURE1, mTextureU, GL_LUMINANCE, frame.planes[1], frame.strides[1], chromaWidth, chromaHeight);
     uploadPlane(GL_TEXTURE2, mTextureV, GL_LUMINANCE, frame.planes[2], frame.strides[2], chromaWidth, chromaHeight);
-    // An odd height gets its last row twice, so filtering at the bottom edge meets the picture.
-    if (frame.height & 1) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, frame.height, frame.width, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                        frame.planes[0] + planeBytes(frame.strides[0], frame.height - 1));
-    }
+}
+
+// The luma texture is a texel wider or higher than an odd picture: its last column and row are repeated into
+// that padding, so that filtering at the right and bottom edges meets the picture. The texture is bound, rows
+// are read with the plane's stride.
+void NSOpenGLVideoView::padLuma(const Frame &frame)
+{
+    const int width = frame.width;
+    const int height = frame.height;
+    const unsigned char *lastRow = frame.planes[0] + planeBytes(frame.strides[0], height - 1);
+    if (width & 1)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                        frame.planes[0] + width - 1);
+    if (height & 1)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, width, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, lastRow);
+    if (width & height & 1)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, width, height, 1, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, lastRow + width - 1);
 }
 
 // Updates a texture from rows of rowLength texels, of which the first width are the picture.

@@ -53,6 +53,7 @@ private:
     void allocateTexture(GLenum unit, GLuint texture, GLint internalFormat, GLenum format, int width, int height);
     void uploadPlane(GLenum unit, GLuint texture, GLenum format, const unsigned char *data, int rowLength,
                      int width, int height);
+    void padLuma(const Frame &frame);
     void buildProgram();
     void prepareDrawing();
     void drawPlanes();

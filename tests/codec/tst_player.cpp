@@ -142,6 +142,7 @@ private slots:
     void stepsBackRun();
     void dragSeek();
     void programSwitch();
+    void tracksChosenWhileTheProgramTablesAreRead();
     void audioTrackSwitch();
     void displayAspect();
     void snapshot();
@@ -634,6 +635,42 @@ void TestPlayer::programSwitch()
     QVERIFY(qAbs(s.peak - binOf(2000, s)) <= 1);
     QCOMPARE(codecSelectProgram(m_player, 2), 0);
     QCOMPARE(codecGetVideoWidth(m_player), 160);
+}
+
+void TestPlayer::tracksChosenWhileTheProgramTablesAreRead()
+{
+    // The reader parses a program's table anew after each seek, rebuilding its stream list, while the choices
+    // below read that list: a seek, then choices, again and again, within a drag so that seeks do not wait.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broadcast.ts"));
+    QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    for (const char *input : {"testsrc2=size=64x48:rate=25:duration=20", "sine=frequency=1000:duration=20",
+                              "testsrc2=size=32x24:rate=25:duration=20", "sine=frequency=2000:duration=20"})
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << QString::fromUtf8(input);
+    args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a")
+         << QStringLiteral("-map") << QStringLiteral("2:v") << QStringLiteral("-map") << QStringLiteral("3:a")
+         << QStringLiteral("-c:v") << QStringLiteral("mpeg2video") << QStringLiteral("-c:a") << QStringLiteral("mp2")
+         << QStringLiteral("-program") << QStringLiteral("title=A:st=0:st=1") << QStringLiteral("-program")
+         << QStringLiteral("title=B:st=2:st=3") << QStringLiteral("-f") << QStringLiteral("mpegts") << path;
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), args), 0);
+    QVERIFY(codecOpenFile(m_player, path.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(codecBeginAsyncSeek(m_player, 0));
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QVERIFY(codecSeek(m_player, uint64_t(i % 19) * 1000000));
+        for (int j = 0; j < 10; ++j) {
+            // The playing track, one past the program's only one, no subtitles and a missing one.
+            wrong += codecSelectAudioTrack(m_player, 0) != 1;
+            wrong += codecSelectAudioTrack(m_player, 1) != 0;
+            wrong += codecSelectSubtitleStream(m_player, -1) != 1;
+            wrong += codecSelectSubtitleStream(m_player, 0) != 0;
+        }
+    }
+    QVERIFY(codecEndAsyncSeek(m_player));
+    QCOMPARE(wrong, 0);
+    QCOMPARE(codecIsPlaying(m_player), 1);
+    QCOMPARE(codecGetVideoWidth(m_player), 64);
 }
 
 void TestPlayer::audioTrackSwitch()

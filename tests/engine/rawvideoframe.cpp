@@ -15,8 +15,9 @@ QByteArray RawVideoFrame::run(const QString &dir, const QString &source, int wid
     // The picture is made as yuv420p (sources draw only even sizes in it), then scaled to the
     // size asked for; any other pixel format is swscale's conversion of that very picture, with
     // chroma interpolated as texture filtering does rather than repeated.
-    QString graph = QString("%1=size=%2x%3,format=yuv420p,scale=%4:%5,format=yuv420p")
-                        .arg(source)
+    // A source may bring options of its own ("color=c=white").
+    QString graph = QString("%1%2size=%3x%4,format=yuv420p,scale=%5:%6,format=yuv420p")
+                        .arg(source, source.contains('=') ? ":" : "=")
                         .arg(width + (width & 1))
                         .arg(height + (height & 1))
                         .arg(width)
@@ -98,12 +99,13 @@ double RawVideoFrame::mismatch(const QImage &shown, const QImage &expected, int 
     for (int y = 0; y < a.height(); ++y) {
         const QRgb *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
         const QRgb *rowB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int diff = std::max({std::abs(qRed(rowA[x]) - qRed(rowB[x])),
-                                       std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
-                                       std::abs(qBlue(rowA[x]) - qBlue(rowB[x]))});
-            off += diff > tolerance;
-        }
+        for (int x = 0; x < a.width(); ++x)
+            off += distance(rowA[x], rowB[x]) > tolerance;
     }
     return double(off) / (qint64(a.width()) * a.height());
+}
+
+int RawVideoFrame::distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }

@@ -20,6 +20,8 @@ public:
 
     // Share of pixels whose largest channel difference exceeds tolerance; 1 when the sizes differ.
     static double mismatch(const QImage &shown, const QImage &expected, int tolerance);
+    // The largest channel difference of two pixels.
+    static int distance(QRgb a, QRgb b);
 
     bool isNull() const { return m_planes[0].isEmpty(); }
     int width() const { return m_width; }

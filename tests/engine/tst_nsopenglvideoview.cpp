@@ -80,6 +80,37 @@ private:
     RawVideoFrame &m_frame;
 };
 
+// A view that keeps the first GL error raised by a picture's upload (a queued call) or by a paint.
+class ErrorWatchingView : public NSOpenGLVideoView
+{
+public:
+    GLenum error = GL_NO_ERROR;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = NSOpenGLVideoView::event(event);
+        if (event->type() == QEvent::MetaCall && isValid()) {
+            makeCurrent();
+            takeErrors();
+        }
+        return handled;
+    }
+    void paintGL() override
+    {
+        NSOpenGLVideoView::paintGL();
+        takeErrors();
+    }
+
+private:
+    void takeErrors()
+    {
+        for (GLenum raised = glGetError(); raised != GL_NO_ERROR; raised = glGetError())
+            if (error == GL_NO_ERROR)
+                error = raised;
+    }
+};
+
 QImage black(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -97,6 +128,8 @@ private slots:
     void initTestCase();
     void pictureMatchesFfmpeg_data();
     void pictureMatchesFfmpeg();
+    void magnifiedEdgesMatchTheInside_data();
+    void magnifiedEdgesMatchTheInside();
     void texturesFollowSizeAndStride();
     void packedPictureWinsOverPlanar();
     void clearShowsBlack();
@@ -165,6 +198,57 @@ void tst_NSOpenGLVideoView::pictureMatchesFfmpeg()
     showSized(view, width, height);
     QVERIFY(deliverFromThread(view, frame, planar));
     expectPicture(view, RawVideoFrame::reference(m_dir.path(), "testsrc2", width, height));
+}
+
+void tst_NSOpenGLVideoView::magnifiedEdgesMatchTheInside_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("161x121 at 6x") << 161 << 121 << 6;
+    QTest::newRow("719x481 at 2x") << 719 << 481 << 2;
+    QTest::newRow("320x240 at 4x") << 320 << 240 << 4;
+    QTest::newRow("odd width 161x120 at 6x") << 161 << 120 << 6;
+    QTest::newRow("odd height 160x121 at 6x") << 160 << 121 << 6;
+}
+
+// Filtering at the picture's right and bottom edges meets only the picture, whatever its size.
+void tst_NSOpenGLVideoView::magnifiedEdgesMatchTheInside()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, scale);
+    // Rows padded with bytes that would show as a seam if drawn.
+    RawVideoFrame frame = RawVideoFrame::yuv420p(m_dir.path(), "color=c=white", width, height, 5);
+    QVERIFY(!frame.isNull());
+    ErrorWatchingView view;
+    showSized(view, width * scale, height * scale);
+    QVERIFY(deliverFromThread(view, frame, true));
+    const QPoint centre(width * scale / 2, height * scale / 2);
+    const QRgb white = qRgb(255, 255, 255);
+    QImage shown;
+    QTRY_VERIFY_WITH_TIMEOUT(RawVideoFrame::distance((shown = view.grabFramebuffer()).pixel(centre), white) <= 2, kWait);
+    QCOMPARE(view.error, GLenum(GL_NO_ERROR));
+    const QRgb inside = shown.pixel(centre);
+    int worst = 0;
+    QPoint worstAt;
+    auto check = [&](int x, int y) {
+        const int off = RawVideoFrame::distance(shown.pixel(x, y), inside);
+        if (off > worst) {
+            worst = off;
+            worstAt = QPoint(x, y);
+        }
+    };
+    for (int x = 0; x < shown.width(); ++x) {
+        check(x, 0);
+        check(x, shown.height() - 1);
+    }
+    for (int y = 0; y < shown.height(); ++y) {
+        check(0, y);
+        check(shown.width() - 1, y);
+    }
+    QVERIFY2(worst <= 2, qPrintable(QString("edge pixel (%1, %2) is %3 off")
+                                        .arg(worstAt.x()).arg(worstAt.y()).arg(worst)));
 }
 
 void tst_NSOpenGLVideoView::texturesFollowSizeAndStride()
