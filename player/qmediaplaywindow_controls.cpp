@@ -183,9 +183,10 @@ void QMediaPlayWindow::mediaMouseDoubleClickEvent(QMouseEvent *)
     fullScreenPlayer();
 }
 
+// Taken here: passed on, the main window's frame would maximise over the full screen.
 void QMediaPlayWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QWidget::mouseDoubleClickEvent(event);
+    event->accept();
     fullScreenPlayer();
 }
 

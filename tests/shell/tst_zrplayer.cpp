@@ -31,6 +31,7 @@ private slots:
     void escapeLeavesFullScreen_data();
     void escapeLeavesFullScreen();
     void rotateClockwiseTurnsThePicture();
+    void doubleClickFillsTheScreenFirstTime();
     void altOOpensTheSubtitleFileDialog();
     void terminationSavesThePlaylist();
 
@@ -359,6 +360,25 @@ void tst_ZRPlayer::rotateClockwiseTurnsThePicture()
     QString side;
     QTRY_VERIFY_WITH_TIMEOUT((side = redSide(screenGrab())) != "top" && !side.isEmpty(), Long);
     QCOMPARE(side, QString("right"));
+}
+
+// A double click on the picture fills the whole screen with it the first time as every time: no
+// title band, border or empty panel column is left around a 4:3 clip on the 4:3 screen.
+void tst_ZRPlayer::doubleClickFillsTheScreenFirstTime()
+{
+    const int screen = 1600 * 1200;
+    start(m_player, {clip("green.mp4")});
+    QVERIFY(waitFor(Green, true));
+    QVERIFY(count(Green) < Windowed);
+    for (int entry = 1; entry <= 2; ++entry) {
+        const QStringList windows = mainWindows();
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(xdotool({"mousemove", "--window", windows.first(), "--sync", "300", "300"}));
+        QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+        QVERIFY2(waitForCount(Green, screen - screen / 100, true), qPrintable(QString("entry %1").arg(entry)));
+        QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+        QVERIFY(waitForCount(Green, Windowed, false));
+    }
 }
 
 // Alt+O, the key "Add Subtitle File" shows, opens its file dialog over the playing clip.
