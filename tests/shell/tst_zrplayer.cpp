@@ -442,17 +442,24 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
         return pieces;
     };
 
-    // The pointer on the player below the dialog brings up the bar (and the handle), under the dialog.
+    // The pointer on the player below the dialog brings up the bar (and the handle), under the
+    // dialog once the window manager has stacked what the program asked for.
     QVERIFY(movePointer(QPoint(player.center().x(), (over.bottom() + player.bottom()) / 2)));
-    QStringList pieces;
-    QTRY_VERIFY_WITH_TIMEOUT(!(pieces = floating()).isEmpty(), Long);
-    const QStringList stack = stacking();
-    for (const QString &piece : qAsConst(pieces))
-        QVERIFY2(stack.indexOf(piece) < stack.indexOf(dialog), qPrintable(stack.join(' ') + ", dialog " + dialog));
+    const auto underTheDialog = [&] {
+        const QStringList stack = stacking();
+        const QStringList pieces = floating();
+        for (const QString &piece : pieces)
+            if (stack.indexOf(piece) > stack.indexOf(dialog))
+                return false;
+        return !pieces.isEmpty();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!underTheDialog())
+        QVERIFY2(clock.elapsed() < Long, qPrintable(stacking().join(' ') + ", dialog " + dialog));
 
     // Moving over the dialog is leaving the player: the bar and the handle go, though the pointer
     // never rests.
-    QElapsedTimer clock;
     clock.start();
     for (int step = 0; !floating().isEmpty(); ++step) {
         QVERIFY2(clock.elapsed() < Long, "the bar stays up over the dialog");
