@@ -12,7 +12,8 @@
 
 namespace {
 
-const Qt::WindowFlags BarFlags = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// Owned by the main window, the bar is stacked with it: above its picture, under any other window.
+const Qt::WindowFlags BarFlags = Qt::Dialog | Qt::FramelessWindowHint;
 
 QString skin(const char *path)
 {
@@ -37,6 +38,7 @@ PlayBtnWidget::PlayBtnWidget(QWidget *parent) : QZRDialog(parent), ui(new Ui_Pla
     ui->setupUi(this);
     setMoveTopHeight(0);
     setWindowFlags(BarFlags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MouseTracking);
     setAttribute(Qt::WA_TranslucentBackground);
     setStretchPolicy(StretchNone);

@@ -351,7 +351,7 @@ void QMediaPlayWindow::PlayVideoFile(PlayItemInfo *playItemInfo)
     if (m_pPlayBtnWidget && !m_pPlayBtnWidget->isHidden()) {
         m_nHideCount = 15;
         if (!m_bMainFullScreen && m_pHiddenDlg && m_pHiddenDlg->isHidden())
-            m_pHiddenDlg->show();
+            showFloating({m_pHiddenDlg});
     }
 }
 
@@ -670,7 +670,7 @@ void QMediaPlayWindow::showToolTip(QString content)
         return;
     m_pMessageForm->hide();
     m_pMessageForm->setMeassge(content);
-    m_pMessageForm->show();
+    showFloating({m_pMessageForm});
 }
 
 void QMediaPlayWindow::showOpacityMsgDlg(QString text)

@@ -186,8 +186,10 @@ private:
     bool isDiscProgram() const;
     // The main window: the top-level window the player window lies in.
     QWidget *mainWindow() const;
+    bool isPlayerWindow(const QWidget *window) const;
     bool pointerInside() const;
     void showControls();
+    void showFloating(const QWidgetList &pieces);
     void hideControls();
 
     Ui_QMediaPlayWindow *ui;

@@ -4,6 +4,7 @@
 #include "engine/zrqplayobject.h"
 #include "player/playbtnwidget.h"
 #include "player/qmessageform.h"
+#include "player/zrwindowstack.h"
 #include "playlist/qhiddendlg.h"
 #include "services/qianyutil.h"
 #include "settings_dialog/qsettingdlg.h"
@@ -13,10 +14,12 @@
 #include "shell/newmainwindowflags.h"
 #include "ui_qmediaplaywindow.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -31,21 +34,60 @@ QWidget *QMediaPlayWindow::mainWindow() const
     return window();
 }
 
-// Inside means at least 4 pixels within the main window's edges.
+// The main window and the pieces floating over it.
+bool QMediaPlayWindow::isPlayerWindow(const QWidget *window) const
+{
+    return window && (window == mainWindow() || window == m_pPlayBtnWidget || window == m_pHiddenDlg ||
+                      window == m_pMessageForm);
+}
+
+// Inside means at least 4 pixels within the main window's edges, where the main window or one of
+// its floating pieces is what the pointer is over: not another window lying over it.
 bool QMediaPlayWindow::pointerInside() const
 {
     const QWidget *main = mainWindow();
-    const QPoint offset = QCursor::pos() - main->mapToGlobal(QPoint(0, 0));
-    return offset.x() >= 4 && offset.x() <= main->width() - 4 && offset.y() >= 4 && offset.y() <= main->height() - 4;
+    const QPoint pointer = QCursor::pos();
+    const QPoint offset = pointer - main->mapToGlobal(QPoint(0, 0));
+    if (offset.x() < 4 || offset.x() > main->width() - 4 || offset.y() < 4 || offset.y() > main->height() - 4)
+        return false;
+    return isPlayerWindow(QApplication::topLevelAt(pointer));
 }
 
 // The overlay stays away in full screen; the bar does not.
 void QMediaPlayWindow::showControls()
 {
+    QWidgetList pieces;
     if (m_pPlayBtnWidget && m_pPlayBtnWidget->isHidden())
-        m_pPlayBtnWidget->show();
+        pieces << m_pPlayBtnWidget;
     if (!m_bMainFullScreen && m_pHiddenDlg && m_pHiddenDlg->isHidden())
-        m_pHiddenDlg->show();
+        pieces << m_pHiddenDlg;
+    showFloating(pieces);
+}
+
+// A window shown comes up on top of the stack: the program's other windows that lay above the main
+// window go back above the pieces, in their order; one not on screen yet is coming on top as well.
+void QMediaPlayWindow::showFloating(const QWidgetList &pieces)
+{
+    if (pieces.isEmpty())
+        return;
+    QWidgetList others;
+    QWidgetList coming;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible() || isPlayerWindow(window))
+            continue;
+        others << window;
+        if (!window->windowHandle()->isExposed())
+            coming << window;
+    }
+    QWidgetList over = ZrWindowStack::above(mainWindow(), others);
+    for (QWidget *window : qAsConst(coming))
+        if (!over.contains(window))
+            over << window;
+    for (QWidget *piece : pieces)
+        piece->show();
+    for (QWidget *window : qAsConst(over))
+        window->raise();
 }
 
 void QMediaPlayWindow::hideControls()
@@ -183,9 +225,10 @@ void QMediaPlayWindow::mediaMouseDoubleClickEvent(QMouseEvent *)
     fullScreenPlayer();
 }
 
+// Taken here: passed on, the main window's frame would maximise over the full screen.
 void QMediaPlayWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QWidget::mouseDoubleClickEvent(event);
+    event->accept();
     fullScreenPlayer();
 }
 

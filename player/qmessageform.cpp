@@ -10,6 +10,7 @@ QMessageForm::QMessageForm(QWidget *parent) : QZRDialog(parent), ui(new Ui_QMess
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     initControls();
     installEventFilter(this);

@@ -10,7 +10,8 @@ QHiddenDlg::QHiddenDlg(QWidget *parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     initControls();
     setHiddenBtnState(HiddenBtnState_ShowHideButton);
     setFixedSize(15, 90);

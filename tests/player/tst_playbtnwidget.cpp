@@ -134,7 +134,10 @@ void tst_PlayBtnWidget::cleanup()
 
 void tst_PlayBtnWidget::window()
 {
-    QCOMPARE(int(m_bar->windowFlags()), 0x40803);
+    // A frameless dialog, stacked with the window that owns it rather than above every window, that
+    // does not take the keyboard from it when it shows.
+    QCOMPARE(int(m_bar->windowFlags()), 0x803);
+    QVERIFY(m_bar->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(m_bar->testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(m_bar->testAttribute(Qt::WA_MouseTracking));
     QCOMPARE(m_bar->focusPolicy(), Qt::NoFocus);

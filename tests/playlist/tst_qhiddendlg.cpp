@@ -60,7 +60,8 @@ void tst_QHiddenDlg::buttonsForState()
     QCOMPARE(int(overlay.getHiddenBtnState()), state);
     QCOMPARE(button(overlay, "m_btnShow")->isVisible(), showButton);
     QCOMPARE(button(overlay, "m_btnHidden")->isVisible(), hideButton);
-    QVERIFY(overlay.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!overlay.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(overlay.testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(overlay.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 

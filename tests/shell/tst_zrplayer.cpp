@@ -31,6 +31,8 @@ private slots:
     void escapeLeavesFullScreen_data();
     void escapeLeavesFullScreen();
     void rotateClockwiseTurnsThePicture();
+    void doubleClickFillsTheScreenFirstTime();
+    void settingsDialogStaysAboveTheBar();
     void altOOpensTheSubtitleFileDialog();
     void terminationSavesThePlaylist();
 
@@ -46,8 +48,14 @@ private:
     // Until the screen holds more (or fewer) pixels of the colour than the bound.
     bool waitForCount(Colour colour, int bound, bool above) const;
     QString playList() const;
+    // What a tool writes, empty when it fails.
+    QString read(const QString &program, const QStringList &arguments) const;
     // The visible windows of the program: its main window is named after it.
     QStringList mainWindows() const;
+    // The windows the window manager stacks, bottom first, as decimal ids.
+    QStringList stacking() const;
+    QRect geometry(const QString &window) const;
+    bool movePointer(const QPoint &to) const;
     bool xdotool(const QStringList &arguments) const;
     // Keys go to the main window once the window manager has made it the active one.
     bool type(const QString &keys) const;
@@ -203,13 +211,42 @@ QString tst_ZRPlayer::playList() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QString tst_ZRPlayer::read(const QString &program, const QStringList &arguments) const
+{
+    QProcess run;
+    run.start(program, arguments);
+    if (!run.waitForFinished(Long) || run.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(run.readAllStandardOutput());
+}
+
 QStringList tst_ZRPlayer::mainWindows() const
 {
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--name", "^ZRPlayer$"});
-    if (!search.waitForFinished(Long))
-        return {"unknown"};
-    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return read("xdotool", {"search", "--onlyvisible", "--name", "^ZRPlayer$"}).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList tst_ZRPlayer::stacking() const
+{
+    const QString list = read("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).section('#', 1);
+    QStringList windows;
+    for (const QString &id : list.split(',', Qt::SkipEmptyParts))
+        windows << QString::number(id.trimmed().toULong(nullptr, 16));
+    return windows;
+}
+
+QRect tst_ZRPlayer::geometry(const QString &window) const
+{
+    QMap<QString, int> values;
+    for (const QString &line : read("xdotool", {"getwindowgeometry", "--shell", window}).split('\n'))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+// Two steps, so the program sees the pointer move there.
+bool tst_ZRPlayer::movePointer(const QPoint &to) const
+{
+    return xdotool({"mousemove", "--sync", QString::number(to.x() - 5), QString::number(to.y() - 5)}) &&
+           xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
 }
 
 bool tst_ZRPlayer::xdotool(const QStringList &arguments) const
@@ -359,6 +396,75 @@ void tst_ZRPlayer::rotateClockwiseTurnsThePicture()
     QString side;
     QTRY_VERIFY_WITH_TIMEOUT((side = redSide(screenGrab())) != "top" && !side.isEmpty(), Long);
     QCOMPARE(side, QString("right"));
+}
+
+// A double click on the picture fills the whole screen with it the first time as every time: no
+// title band, border or empty panel column is left around a 4:3 clip on the 4:3 screen.
+void tst_ZRPlayer::doubleClickFillsTheScreenFirstTime()
+{
+    const int screen = 1600 * 1200;
+    start(m_player, {clip("green.mp4")});
+    QVERIFY(waitFor(Green, true));
+    QVERIFY(count(Green) < Windowed);
+    for (int entry = 1; entry <= 2; ++entry) {
+        const QStringList windows = mainWindows();
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(xdotool({"mousemove", "--window", windows.first(), "--sync", "300", "300"}));
+        QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+        QVERIFY2(waitForCount(Green, screen - screen / 100, true), qPrintable(QString("entry %1").arg(entry)));
+        QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+        QVERIFY(waitForCount(Green, Windowed, false));
+    }
+}
+
+// The bar and the playlist handle float over the player window only: the settings dialog over the
+// player stays above them, and a pointer moving over the dialog does not bring the bar up over it.
+void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
+{
+    start(m_player, {clip("green.mp4")});
+    QVERIFY(waitFor(Green, true));
+    QVERIFY(type("ctrl+v"));
+    QString dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!(dialog = read("xdotool", {"search", "--onlyvisible", "--name", "^Settings$"})
+                                            .section('\n', 0, 0)).isEmpty(), Long);
+    const QString main = mainWindows().value(0);
+    const QRect player = geometry(main);
+    const QRect over = geometry(dialog);
+    QVERIFY2(player.contains(over), "the dialog opens over the player");
+
+    // The floating pieces are the windows transient for the main window.
+    const QString owner = QString("# 0x%1").arg(main.toULong(), 0, 16);
+    const auto floating = [&] {
+        QStringList pieces;
+        for (const QString &window : stacking())
+            if (read("xprop", {"-id", window, "WM_TRANSIENT_FOR"}).trimmed().endsWith(owner))
+                pieces << window;
+        return pieces;
+    };
+
+    // The pointer on the player below the dialog brings up the bar (and the handle), under the
+    // dialog once the window manager has stacked what the program asked for.
+    QVERIFY(movePointer(QPoint(player.center().x(), (over.bottom() + player.bottom()) / 2)));
+    const auto underTheDialog = [&] {
+        const QStringList stack = stacking();
+        const QStringList pieces = floating();
+        for (const QString &piece : pieces)
+            if (stack.indexOf(piece) > stack.indexOf(dialog))
+                return false;
+        return !pieces.isEmpty();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!underTheDialog())
+        QVERIFY2(clock.elapsed() < Long, qPrintable(stacking().join(' ') + ", dialog " + dialog));
+
+    // Moving over the dialog is leaving the player: the bar and the handle go, though the pointer
+    // never rests.
+    clock.start();
+    for (int step = 0; !floating().isEmpty(); ++step) {
+        QVERIFY2(clock.elapsed() < Long, "the bar stays up over the dialog");
+        QVERIFY(movePointer(over.center() + QPoint(step % 2 * 20, 0)));
+    }
 }
 
 // Alt+O, the key "Add Subtitle File" shows, opens its file dialog over the playing clip.
