@@ -114,6 +114,8 @@ signals:
     void emitClosePlay();
     void emitRefreshPlayView();
     void emitProgressEnable(bool enable);
+    // A chosen subtitle file gave no line that can be shown.
+    void emitSubtitleFileFailure();
 
 private slots:
     void VideoFinished();

@@ -28,8 +28,9 @@ void ZRQPlayObject::setSubtitle(SubtitleValue_Info selection)
         codecSelectSubtitleStream(m_player, selection.m_subtitleIndex - 1);
     else if (selection.m_subtitleIndex == selection.m_embeddedCount + 1)
         codecSelectVideoCaptions(m_player, 1);
-    else
-        codecOpenSubtitleFile(m_player, selection.m_itemData.c_str());
+    else if (!codecOpenSubtitleFile(m_player, selection.m_itemData.c_str())
+             && (m_state == PlayState_Playing || m_state == PlayState_Paused))
+        emit emitSubtitleFileFailure();
 }
 
 void ZRQPlayObject::setAudioDelay(double seconds)

@@ -226,6 +226,9 @@ void QMediaPlayWindow::loadData()
         connect(player, &ZRQPlayObject::emitMediaType, this, &QMediaPlayWindow::playMediaType);
         connect(player, &ZRQPlayObject::emitPlayCompleted, this, &QMediaPlayWindow::playCompleted, Qt::QueuedConnection);
         connect(player, &ZRQPlayObject::emitAudioData, ui->m_mediaAudio, &QAudioElementWindow::setAudioData);
+        // Told after the choice has returned: the box's loop must not run inside the menu or dialog that chose.
+        connect(player, &ZRQPlayObject::emitSubtitleFileFailure, this, &QMediaPlayWindow::subtitleFileFailure,
+                Qt::QueuedConnection);
         // The levels are worked out only while the pane is in sight.
         connect(ui->m_mediaAudio, &QAudioElementWindow::emitShown, player, &ZRQPlayObject::setAudioDataShown);
         player->setAudioDataShown(ui->m_mediaAudio->isVisible());
@@ -297,6 +300,12 @@ void QMediaPlayWindow::loadData()
         m_pMessageForm->hide();
         m_pMessageForm->resize(width() - 25, 50);
     }
+}
+
+void QMediaPlayWindow::subtitleFileFailure()
+{
+    QZRMessageBox::ShowMessage(this, QString(), tr("The subtitle file has no readable line!"), QZRMessageBox::Warning,
+                               QZRMessageBox::Ok);
 }
 
 void QMediaPlayWindow::PlayVideoFile(PlayItemInfo *playItemInfo)

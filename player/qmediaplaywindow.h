@@ -155,6 +155,7 @@ public slots:
 
 private slots:
     void openImgPath();
+    void subtitleFileFailure();
     void showPathSettingDlg();
 
 protected:

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -96,6 +98,7 @@ void QPlayListDlg::initControls()
     ui->m_scrollAreaWidget->setLayout(ui->m_ConvertLayout);
     ui->m_listLayout->setSpacing(1);
     ui->m_scrollArea->hide();
+    ui->m_scrollAreaWidget->installEventFilter(this);
 
     m_btnWidget = new QPlayListBtnWidget(this);
     m_btnWidget->resize(width(), BarHeight);
@@ -408,6 +411,21 @@ void QPlayListDlg::clearInvalidFileTriggered()
         if (!QFile::exists(item->getPlayItemInfo()->path))
             deleteFileInfoFromPlayList(item);
     }
+}
+
+// Rows follow the pointer by enter and leave events. A list that scrolls, or closes up, under a still
+// pointer brings none: a move where the pointer rests has Qt send them.
+bool QPlayListDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *shown = window()->windowHandle();
+    if (watched == ui->m_scrollAreaWidget && (event->type() == QEvent::Move || event->type() == QEvent::LayoutRequest)
+        && ui->m_scrollAreaWidget->underMouse() && shown && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        const QPoint pointer = QCursor::pos();
+        QMouseEvent move(QEvent::MouseMove, shown->mapFromGlobal(pointer), pointer, Qt::NoButton, Qt::NoButton,
+                         QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(shown, &move);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QPlayListItem *QPlayListDlg::senderItem() const

@@ -78,6 +78,7 @@ signals:
     void eimtIsHidePreviousBtn(bool hide);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEvent *event) override;

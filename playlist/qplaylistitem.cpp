@@ -8,33 +8,40 @@
 #include "ui_qplaylistitem.h"
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QToolTip>
 
 namespace {
 
 const QColor StateColor(255, 31, 125);
 const QColor White(255, 255, 255);
+// A pointer position no row contains.
+const QPoint Outside(-1, -1);
+
+// Where an enter event found the pointer, in the receiver's coordinates.
+QPoint enteredAt(const QWidget *receiver, QEvent *event)
+{
+    if (const auto *enter = dynamic_cast<QEnterEvent *>(event))
+        return enter->pos();
+    return receiver->mapFromGlobal(QCursor::pos());
+}
 
 }
 
 QPlayListItem::QPlayListItem(QWidget *parent)
     : QBaseItem(parent)
     , ui(new Ui_QPlayListItem)
-    , m_hoverTimer(new QTimer(this))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_MouseTracking);
     setFixedHeight(30);
     initControls();
-    m_hoverTimer->setInterval(100);
-    connect(m_hoverTimer, &QTimer::timeout, this, &QPlayListItem::mouseEnterTimer);
+    ui->m_lblFileName->installEventFilter(this);
 }
 
 QPlayListItem::~QPlayListItem()
 {
-    delete m_hoverTimer;
     delete ui;
 }
 
@@ -132,17 +139,15 @@ void QPlayListItem::showButtons(bool show)
     ui->m_lblTime->setVisible(!show);
 }
 
-void QPlayListItem::mouseEnterTimer()
+void QPlayListItem::followPointer(const QPoint &pos)
 {
-    const QPoint pos = mapFromGlobal(QCursor::pos());
-    const bool inside = pos.x() >= 0 && pos.x() <= width() && pos.y() >= 0 && pos.y() <= height();
-    if (inside && hoverAllowed()) {
+    if (rect().contains(pos) && hoverAllowed()) {
         showButtons(true);
         if (getMouseState() == Normal)
             setMouseState(Hover);
         if (ui->m_lblFileName->geometry().contains(pos) && !m_bShowToolTip) {
             m_bShowToolTip = true;
-            QToolTip::showText(QCursor::pos(), ui->m_lblFileName->toolTip(), ui->m_lblFileName);
+            QToolTip::showText(mapToGlobal(pos), ui->m_lblFileName->toolTip(), ui->m_lblFileName);
         }
         return;
     }
@@ -157,36 +162,33 @@ void QPlayListItem::mouseEnterTimer()
     }
 }
 
-// Entering shows the buttons also while hovering does not count (the next tick takes them away
-// again); a selected row keeps its selection.
+// The pointer reaching the name from the buttons stays inside the row: the name's own enter shows the tip.
+bool QPlayListItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->m_lblFileName && event->type() == QEvent::Enter)
+        followPointer(ui->m_lblFileName->mapToParent(enteredAt(ui->m_lblFileName, event)));
+    return QBaseItem::eventFilter(watched, event);
+}
+
+// A selected row keeps its selection.
 void QPlayListItem::enterEvent(QEvent *event)
 {
-    if (getMouseState() != Selected)
-        QBaseItem::enterEvent(event);
-    showButtons(true);
+    followPointer(enteredAt(this, event));
     if (m_itemState == PlayListItemState_Normal || m_itemState == PlayListItemState_Playing
         || m_itemState == PlayListItemState_Paused)
         setItemState(m_itemState);
 }
 
-// The hover tick runs while the row is on screen: a hidden row has nothing to follow, and a
-// long list in a hidden panel would otherwise wake the program ten times a second a row.
-void QPlayListItem::showEvent(QShowEvent *event)
+void QPlayListItem::leaveEvent(QEvent *)
 {
-    QBaseItem::showEvent(event);
-    m_hoverTimer->start();
+    followPointer(Outside);
 }
 
+// A hidden row has nothing under the pointer; shown under it, Qt sends it an enter.
 void QPlayListItem::hideEvent(QHideEvent *event)
 {
     QBaseItem::hideEvent(event);
-    m_hoverTimer->stop();
-}
-
-void QPlayListItem::leaveEvent(QEvent *event)
-{
-    QBaseItem::leaveEvent(event);
-    showButtons(false);
+    followPointer(Outside);
 }
 
 void QPlayListItem::resizeEvent(QResizeEvent *event)

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-class QTimer;
 class Ui_QPlayListItem;
 
 // One playlist row: the file name and the duration, and while the mouse is over it a delete and
@@ -43,19 +42,18 @@ signals:
     void emitPause();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-
-private slots:
-    void mouseEnterTimer();
 
 private:
     void initControls();
     void fillLabels();
+    // The hover look, the buttons and the path tip for the pointer at pos (row coordinates).
+    void followPointer(const QPoint &pos);
     void showButtons(bool show);
     // Hovering counts only while the main window has the mouse and no full screen or menu is up.
     static bool hoverAllowed();
@@ -66,7 +64,6 @@ private:
     QString m_filePath;
     QString m_fileDir;
     QString m_fileName;
-    QTimer *m_hoverTimer;
     bool m_bShowToolTip = false;
 };
 

@@ -22,9 +22,9 @@ const QColor ContentColor(44, 44, 44);
 
 const char *const TreeStyle =
     "QTreeWidget{ outline: 0px; background-color:rgb(44,44,44);font-size:13px;color:rgb(255,255,255); "
-    "border: 0px solid rgb(0,0,0,0);} QTreeWidget::item{margin:1px; background:rgb(44,44,44); "
-    "background-clip: margin;border: 0px solid rgb(0,0,0,0);} QTreeWidget::item:selected {border: 0px solid "
-    "rgb(0,0,0,0);}QTreeView::branch:has-children:!has-siblings:closed, "
+    "border: 0px solid rgba(0,0,0,0);} QTreeWidget::item{margin:1px; background:rgb(44,44,44); "
+    "background-clip: margin;border: 0px solid rgba(0,0,0,0);} QTreeWidget::item:selected {border: 0px solid "
+    "rgba(0,0,0,0);}QTreeView::branch:has-children:!has-siblings:closed, "
     "QTreeView::branch:closed:has-children:has-siblings { border-image: none; image: url(%1); }"
     "QTreeView::item:hover, QTreeView::branch:hover { background-color: rgb(44,44,44);}"
     "QTreeView::item:selected, QTreeView::branch:selected {background-color: rgb(44,44,44);}"

@@ -187,7 +187,8 @@ void QtSingleApplication::readGuardMessage(QLocalSocket *socket)
         socket->write(&Ack, 1);
         socket->flush();
         socket->disconnectFromServer();
-        emit messageReceived(message);
+        // After the socket's signal has returned: a receiver may run a loop in which the socket goes.
+        QMetaObject::invokeMethod(this, [this, message] { emit messageReceived(message); }, Qt::QueuedConnection);
     });
 }
 

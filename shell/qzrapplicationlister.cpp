@@ -157,13 +157,13 @@ void QZrApplicationLister::readConnection(QLocalSocket *socket)
     readLines(socket);
 }
 
-// A line may open a message box, whose event loop reads on and may drop the connection: the
-// socket and its state are looked up again after every line.
+// A line is applied after the socket's signal has returned: a line may open a message box, whose
+// event loop reads on and may drop and delete the connection.
 void QZrApplicationLister::readLines(QLocalSocket *socket)
 {
     const QPointer<QLocalSocket> alive(socket);
     int handled = 0;
-    while (alive && m_connections.contains(socket)) {
+    while (m_connections.contains(socket)) {
         HandOffConnection &connection = m_connections[socket];
         const int end = connection.pending.indexOf('\n');
         if (end < 0) {
@@ -187,10 +187,10 @@ void QZrApplicationLister::readLines(QLocalSocket *socket)
         const QString text = QString::fromUtf8(connection.pending.constData(), end);
         connection.pending.remove(0, end + 1);
         ++handled;
-        applyLine(text);
+        QMetaObject::invokeMethod(this, [this, text] { applyLine(text); }, Qt::QueuedConnection);
     }
     // Bytes after the last line break are never read.
-    if (alive && m_connections.contains(socket) && socket->state() != QLocalSocket::ConnectedState
+    if (m_connections.contains(socket) && socket->state() != QLocalSocket::ConnectedState
         && socket->bytesAvailable() == 0)
         dropConnection(socket);
 }

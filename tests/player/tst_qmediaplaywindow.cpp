@@ -39,6 +39,8 @@ private slots:
     void discWithoutLength();
     void folderOfBadFilesFails();
     void missingFileLeavesPlaybackAlone();
+    void chosenSubtitleFile_data();
+    void chosenSubtitleFile();
     void failingItemsStopHopping_data();
     void failingItemsStopHopping();
     void cancel_data();
@@ -336,6 +338,55 @@ void tst_QMediaPlayWindow::missingFileLeavesPlaybackAlone()
     QCOMPARE(host.current, clip.path);
     for (int i = reportsBefore; i < host.states.size(); ++i)
         QVERIFY(host.states.at(i).first != missing.path);
+}
+
+void tst_QMediaPlayWindow::chosenSubtitleFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("times without milliseconds")
+        << QByteArray("1\n00:00:00 --> 00:00:06\nFirst line\n\n2\n00:00:04 --> 00:00:06\nSecond line\n")
+        << "The subtitle file has no readable line!";
+    QTest::newRow("empty") << QByteArray() << "The subtitle file has no readable line!";
+    QTest::newRow("readable") << QByteArray("1\n00:00:00,000 --> 00:00:06,000\nFirst line\n") << QString();
+}
+
+// A chosen subtitle file that gives no line is told of in the message box, once the choice has
+// returned; playback goes on.
+void tst_QMediaPlayWindow::chosenSubtitleFile()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    Host host;
+    host.show();
+    host.mode = Host::SingleLoop;
+    PlayItemInfo clip = probed(fixture("counter.mp4"));
+    host.add(clip);
+    host.window->PlayVideoFile(&clip);
+    QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
+
+    QFile file(path("chosen.srt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QStringList messages;
+    // The watch ends with the test, box or not.
+    QObject watch;
+    onModal<QZRMessageBox>(&watch, [&](QZRMessageBox *box) {
+        messages << box->getMessage();
+        box->OnBtnClose();
+    });
+    SubtitleValue_Info selection;
+    host.hub.getSubtitle(selection);
+    selection.m_subtitleIndex = selection.m_embeddedCount + 2;
+    selection.m_itemData = file.fileName().toStdString();
+    host.hub.setSubtitleAll(selection);
+    const bool insideTheChoice = !messages.isEmpty();
+    // Runs the queued report, and the box's own loop with it.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!insideTheChoice);
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
 }
 
 void tst_QMediaPlayWindow::failingItemsStopHopping_data()

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -95,6 +96,7 @@ private slots:
     void persistence_data();
     void persistence();
     void restoreWaitsForTheFirstShow();
+    void rowsFollowAStillPointer();
     void handOver_data();
     void handOver();
     void damagedListFile();
@@ -283,6 +285,42 @@ void tst_QPlayListDlg::persistence()
 
     panel.reset();
     QCOMPARE(storedList(), paths(storedAtExit));
+}
+
+// The rows follow the pointer by enter and leave events; a list that scrolls or closes up under a
+// still pointer hovers the row now under it, and only that one.
+void tst_QPlayListDlg::rowsFollowAStillPointer()
+{
+    QPlayListDlg panel;
+    panel.setGeometry(100, 100, 264, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, Long));
+    for (int i = 0; i < 40; ++i)
+        add(panel, QString("row %1.mp4").arg(i, 2, 10, QChar('0')));
+    auto rowAt = [&panel](int i) { return row(panel, panel.getPlayItemInfoList()->at(i)->path); };
+    auto hovered = [&panel] {
+        QStringList names;
+        for (QPlayListItem *item : panel.findChildren<QPlayListItem *>())
+            if (item->findChild<QZRBaseButton *>("m_btnDelete")->isVisible())
+                names << item->getFileName() + (item->getMouseState() == QBaseItem::Hover ? "" : " (not hover)");
+        names.sort();
+        return names.join(',');
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowAt(39)->isVisible() && rowAt(39)->y() >= 39 * 30, Long);
+
+    QCursor::setPos(rowAt(3)->mapToGlobal(QPoint(100, 15)));
+    QTRY_COMPARE_WITH_TIMEOUT(hovered(), QString("row 03.mp4"), Long);
+    QScrollBar *scrollBar = panel.findChild<QScrollArea *>()->verticalScrollBar();
+    QVERIFY(scrollBar->maximum() > 3 * 31);
+    scrollBar->setValue(scrollBar->value() + 2 * 31);
+    QTRY_COMPARE_WITH_TIMEOUT(hovered(), QString("row 05.mp4"), Long);
+
+    QTest::mouseClick(rowAt(5)->findChild<QZRBaseButton *>("m_btnDelete"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(hovered(), QString("row 06.mp4"), Long);
+    QCursor::setPos(rowAt(6)->mapToGlobal(QPoint(100, 15)));
+    QTRY_COMPARE_WITH_TIMEOUT(hovered(), QString("row 07.mp4"), Long);
+    QCursor::setPos(5, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(hovered(), QString(), Long);
 }
 
 void tst_QPlayListDlg::restoreWaitsForTheFirstShow()

@@ -1,5 +1,6 @@
 // The playlist row: duration texts, the elided name with its path tip, state colours, and hovering
-// with the real cursor under the main window's and player window's flags.
+// with the real cursor under the main window's and player window's flags, by enter and leave
+// events only.
 #include "player/qmediaplaywindowflags.h"
 #include "playlist/qplaylistitem.h"
 #include "services/urlcatcher.h"
@@ -7,9 +8,9 @@
 #include "storedlist.h"
 #include "toolkit/qzrbasebutton.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
@@ -42,19 +43,14 @@ bool buttonsHidden(QPlayListItem *row)
         && label(row, "m_lblTime")->isVisible();
 }
 
-// Waits for ticks of the row's own hover timer, so it has looked at the cursor since.
-bool ticks(QPlayListItem *row, int count)
+// Timers that run for the row or anything in it.
+int runningTimers(QPlayListItem *row)
 {
-    QSignalSpy timeouts(row->findChild<QTimer *>(), &QTimer::timeout);
-    while (timeouts.count() < count)
-        if (!timeouts.wait(120000))
-            return false;
-    return true;
-}
-
-bool twoTicks(QPlayListItem *row)
-{
-    return ticks(row, 2);
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    int count = dispatcher->registeredTimers(row).size();
+    for (QObject *child : row->findChildren<QObject *>())
+        count += dispatcher->registeredTimers(child).size();
+    return count;
 }
 
 // Keeps Qt's own tool tips away, so every tip on screen is one a row showed itself.
@@ -87,7 +83,7 @@ private slots:
     void hoverFollowsTheFlags();
     void selectedRowStaysSelected();
     void pathTipBelongsToItsRow();
-    void hiddenRowsRest();
+    void idleRowsRunNoTimer();
     void openFolderRevealsTheFile();
 
 private:
@@ -230,26 +226,19 @@ void tst_QPlayListItem::hoverFollowsTheFlags()
     QMediaPlayWindowFlags::m_bWindowShowTop = menuShown;
 
     QCursor::setPos(row->mapToGlobal(QPoint(280, 15)));
+    QTRY_VERIFY_WITH_TIMEOUT(row->underMouse(), Long);
     if (hovers) {
-        QTRY_VERIFY_WITH_TIMEOUT(buttonsShown(row), Long);
-        QCOMPARE(row->getMouseState(), int(QBaseItem::Hover));
-    } else {
-        QVERIFY(twoTicks(row));
-        QVERIFY(buttonsHidden(row));
-        QCOMPARE(row->getMouseState(), int(QBaseItem::Normal));
-        // Entering still shows them, until the next tick finds hovering does not count.
-        QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(row, &enter);
         QVERIFY(buttonsShown(row));
         QCOMPARE(row->getMouseState(), int(QBaseItem::Hover));
-        QVERIFY(twoTicks(row));
+    } else {
         QVERIFY(buttonsHidden(row));
         QCOMPARE(row->getMouseState(), int(QBaseItem::Normal));
     }
     QVERIFY(buttonsHidden(m_rows[0]));
 
     QCursor::setPos(Away);
-    QTRY_VERIFY_WITH_TIMEOUT(buttonsHidden(row), Long);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->underMouse(), Long);
+    QVERIFY(buttonsHidden(row));
     QCOMPARE(row->getMouseState(), int(QBaseItem::Normal));
 }
 
@@ -260,7 +249,7 @@ void tst_QPlayListItem::selectedRowStaysSelected()
     QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(150, 15));
     QCOMPARE(row->getMouseState(), int(QBaseItem::Selected));
     QCursor::setPos(Away);
-    QVERIFY(twoTicks(row));
+    QTRY_VERIFY_WITH_TIMEOUT(!row->underMouse(), Long);
 
     QCursor::setPos(row->mapToGlobal(QPoint(280, 15)));
     QTRY_VERIFY_WITH_TIMEOUT(buttonsShown(row), Long);
@@ -276,38 +265,48 @@ void tst_QPlayListItem::selectedRowStaysSelected()
     QCOMPARE(picture.pixelColor(QPoint(5, 45) * ratio), QColor(35, 35, 35));
 }
 
-// The tip over a row's name stays while another row's timer runs (longer than a tip takes to
-// fade); it goes with the cursor.
+// The tip over a row's name stays when the pointer has left another row; it goes with the cursor.
+// Entered on the buttons, a row shows the tip once the pointer reaches the name.
 void tst_QPlayListItem::pathTipBelongsToItsRow()
 {
     NativeTipFilter noNativeTips;
     showRows();
-    // From the lower row to the upper one: the row left behind ticks after the new one.
+    // From the lower row to the upper one: the row left behind hears of it after the new one showed its tip.
     for (int shown : {1, 0}) {
         QCursor::setPos(m_rows[shown]->mapToGlobal(QPoint(30, 15)));
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == m_items[shown].path, Long);
-        QVERIFY(ticks(m_rows[1 - shown], 8));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rows[1 - shown]->underMouse(), Long);
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), m_items[shown].path);
     }
     QCursor::setPos(Away);
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), Long);
-}
 
-// A row off screen wakes nothing; shown again, it follows the cursor as before.
-void tst_QPlayListItem::hiddenRowsRest()
-{
-    showRows();
-    QTimer *hoverTimer = m_rows[1]->findChild<QTimer *>();
-    QVERIFY(hoverTimer->isActive());
-    m_window->hide();
-    QVERIFY(!hoverTimer->isActive());
-    QVERIFY(!m_rows[0]->findChild<QTimer *>()->isActive());
-
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), Long));
     QCursor::setPos(m_rows[1]->mapToGlobal(QPoint(280, 15)));
     QTRY_VERIFY_WITH_TIMEOUT(buttonsShown(m_rows[1]), Long);
+    QVERIFY(!QToolTip::isVisible());
+    QCursor::setPos(m_rows[1]->mapToGlobal(QPoint(30, 15)));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == m_items[1].path, Long);
+}
+
+// A row at rest runs no timer; hidden under the pointer it drops its hover look, shown again under
+// it, it hovers.
+void tst_QPlayListItem::idleRowsRunNoTimer()
+{
+    showRows();
+    QCOMPARE(runningTimers(m_rows[0]), 0);
+    QCOMPARE(runningTimers(m_rows[1]), 0);
+    QCursor::setPos(m_rows[1]->mapToGlobal(QPoint(280, 15)));
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsShown(m_rows[1]), Long);
+    QCOMPARE(runningTimers(m_rows[1]), 0);
+    m_rows[1]->hide();
+    QVERIFY(button(m_rows[1], "m_btnDelete")->isHidden() && !label(m_rows[1], "m_lblTime")->isHidden());
+    QCOMPARE(m_rows[1]->getMouseState(), int(QBaseItem::Normal));
+    QCOMPARE(runningTimers(m_rows[0]), 0);
+
+    m_rows[1]->show();
+    QTRY_VERIFY_WITH_TIMEOUT(buttonsShown(m_rows[1]), Long);
+    QCOMPARE(m_rows[1]->getMouseState(), int(QBaseItem::Hover));
 }
 
 void tst_QPlayListItem::openFolderRevealsTheFile()

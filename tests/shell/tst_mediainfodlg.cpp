@@ -101,6 +101,15 @@ struct OneProgram
     }
 };
 
+// Qt's warnings about style sheets it cannot read, while a test watches for them.
+QStringList styleSheetWarnings;
+
+void catchStyleSheetWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains("QCssParser"))
+        styleSheetWarnings << message;
+}
+
 int dialogs()
 {
     int count = 0;
@@ -118,6 +127,7 @@ class tst_MediaInfoDlg : public QObject
 private slots:
     void cleanup();
     void window();
+    void styleSheetIsRead();
     void anamorphicVideo();
     void audioTagsInOrder();
     void embeddedSubtitlesOnly();
@@ -188,6 +198,23 @@ void tst_MediaInfoDlg::window()
     // The strip between the title and the tree is the tree's colour.
     const QImage shot = dialog.grab().toImage();
     QCOMPARE(shot.pixelColor(QPoint(300, 33) * shot.devicePixelRatio()), QColor(44, 44, 44));
+}
+
+// Qt reads the whole style sheet of the tree: no rule is refused as the dialog opens and fills.
+void tst_MediaInfoDlg::styleSheetIsRead()
+{
+    styleSheetWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchStyleSheetWarnings);
+    {
+        MediaInfoDlg dialog;
+        OneProgram medium;
+        dialog.setMediaInfos(&medium.infos);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.grab();
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(styleSheetWarnings.isEmpty(), qPrintable(styleSheetWarnings.join('\n')));
 }
 
 void tst_MediaInfoDlg::anamorphicVideo()

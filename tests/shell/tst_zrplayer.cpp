@@ -57,6 +57,9 @@ private:
     QRect geometry(const QString &window) const;
     bool movePointer(const QPoint &to) const;
     bool xdotool(const QStringList &arguments) const;
+    bool handOffConnected() const;
+    // The visible windows of a process.
+    QStringList windowsOf(const QProcess &process) const;
     // Keys go to the main window once the window manager has made it the active one.
     bool type(const QString &keys) const;
 
@@ -249,6 +252,31 @@ bool tst_ZRPlayer::movePointer(const QPoint &to) const
            xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
 }
 
+// An accepted connection on the hand-off socket, as the kernel lists it: named after the socket,
+// in the connected state.
+QStringList tst_ZRPlayer::windowsOf(const QProcess &process) const
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process.processId())});
+    if (!search.waitForFinished(Long))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+bool tst_ZRPlayer::handOffConnected() const
+{
+    QFile sockets("/proc/net/unix");
+    if (!sockets.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray name = QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/ZRPlayer/QuorvaneZRPlayerServer");
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 8 && fields.at(7) == name && fields.at(5) == "03")
+            return true;
+    }
+    return false;
+}
+
 bool tst_ZRPlayer::xdotool(const QStringList &arguments) const
 {
     QProcess run;
@@ -341,28 +369,64 @@ void tst_ZRPlayer::unplayableFileSaysSo_data()
     QTest::addColumn<QString>("file");
     QTest::newRow("first start, no video") << false << "notvideo.mp4";
     QTest::newRow("handed over, no video") << true << "notvideo.mp4";
-    QTest::newRow("handed over, missing") << true << "missing.mp4";
+    QTest::newRow("handed over, missing") << true << "missing.mkv";
+    QTest::newRow("handed over, empty") << true << "empty.mp4";
 }
 
 // A file that does not play: "File playback failed!" with its warning icon, whichever way it came,
-// and the run goes on.
+// and the run goes on. A handed-over one: the box stays open while the hand-off connection ends and
+// is let go, the playlist panel showing; closing it with Enter leaves the player running and serving.
 void tst_ZRPlayer::unplayableFileSaysSo()
 {
     QFETCH(bool, handedOver);
     QFETCH(QString, file);
-    if (handedOver) {
-        start(m_player, {});
-        QVERIFY(waitFor(Cover, true));
-        QVERIFY(waitFor(Warning, false));
-        QProcess second;
-        start(second, {clip(file)});
-        QVERIFY(second.waitForFinished(Long));
-        QCOMPARE(second.exitCode(), 0);
-    } else {
+    if (!handedOver) {
         start(m_player, {clip(file)});
+        QVERIFY(waitFor(Warning, true));
+        QCOMPARE(m_player.state(), QProcess::Running);
+        return;
     }
+    QFile empty(clip("empty.mp4"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile settings(QDir::homePath() + "/.local/share/ZRPlayer/DefaultSetting.xml");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("<OTHER><PlayList_Hide_Item PlayList_Hide_Item_Value=\"N\"/></OTHER>");
+    settings.close();
+    const auto defaults = qScopeGuard([&settings] { settings.remove(); });
+
+    start(m_player, {});
+    QVERIFY(waitFor(Cover, true));
+    QVERIFY(waitFor(Warning, false));
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, Long);
+    const QStringList before = windowsOf(m_player);
+    QProcess second;
+    start(second, {clip(file)});
+    QVERIFY(second.waitForFinished(Long));
+    QCOMPARE(second.exitCode(), 0);
     QVERIFY(waitFor(Warning, true));
+    // The running side has closed its end of the connection while the box shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!handOffConnected(), Long);
+    // The box is the player's one new window; Enter closes it.
+    auto newWindow = [&] {
+        QStringList added = windowsOf(m_player);
+        for (const QString &window : before)
+            added.removeAll(window);
+        return added.size() == 1 ? added.first() : QString();
+    };
+    QString box;
+    QTRY_VERIFY_WITH_TIMEOUT(!(box = newWindow()).isEmpty(), Long);
+    QVERIFY(xdotool({"windowactivate", "--sync", box}));
+    QVERIFY(xdotool({"key", "Return"}));
+    QVERIFY(waitFor(Warning, false));
+
+    QProcess third;
+    start(third, {clip("red.mp4")});
+    QVERIFY(waitFor(Red, true));
     QCOMPARE(m_player.state(), QProcess::Running);
+    QVERIFY(third.state() == QProcess::NotRunning || third.waitForFinished(Long));
+    QCOMPARE(third.exitCode(), 0);
 }
 
 void tst_ZRPlayer::escapeLeavesFullScreen_data()
