@@ -23,15 +23,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$top/bench/idle/common.sh"
 [ -x "$binary" ] || { echo "playlist bench: no $binary (build ZRPlayer first)" >&2; exit 1; }
 
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_display "$display"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-xdotool mousemove 1919 1079
 
 # The rows name real clips: one short clip, linked under as many names.
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 \
@@ -48,10 +45,6 @@ mkdir -p "$work/clips"
   done
   echo '</ROOTITEM>'
 } >"$work/PlayListFile.xml"
-
-ticks=$(getconf CLK_TCK)
-# CPU seconds of a process so far: user and system time of all its threads.
-cpu() { awk -v t="$ticks" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
 
 # measure <Y|N>: CPU seconds over the span with the panel hidden (Y) or shown (N).
 measure() {
@@ -72,10 +65,6 @@ measure() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   awk -v a="$before" -v b="$after" 'BEGIN {printf "%.3f\n", b - a}'
-}
-
-summary() {
-  sort -n | awk '{v[NR] = $1} END {printf "%.3f (%.3f-%.3f)", v[int((NR + 1) / 2)], v[1], v[NR]}'
 }
 
 echo "binary: $binary"

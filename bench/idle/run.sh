@@ -22,14 +22,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$top/bench/idle/common.sh"
 [ -x "$binary" ] || { echo "idle bench: no $binary (build ZRPlayer first)" >&2; exit 1; }
 
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-# The pointer rests in a corner, away from both windows.
-xdotool mousemove 1919 1079
+start_display "$display"
 
 length=$((settle + span + 30))
 ffmpeg -v error -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=$length" \
@@ -38,10 +34,6 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=$length" \
 sound="anoisesrc=color=pink:amplitude=0.3:duration=$length"
 ffmpeg -v error -f lavfi -i "$sound" -af tremolo=f=2:d=0.7 -ac 2 -c:a flac "$work/tone.flac"
 ffmpeg -v error -f lavfi -i "$sound" -af tremolo=f=2:d=0.7 -ac 2 -c:a libmp3lame -b:a 192k "$work/tone.mp3"
-
-ticks=$(getconf CLK_TCK)
-# CPU seconds of a process so far: user and system time of all its threads.
-cpu() { awk -v t="$ticks" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
 
 # measure <case> <window class> <command...>: CPU seconds over the span; for the case "paused" the space
 # key pauses ours once its window shows (mpv is started paused).
@@ -68,10 +60,6 @@ measure() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   awk -v a="$before" -v b="$after" 'BEGIN {printf "%.3f\n", b - a}'
-}
-
-summary() {
-  sort -n | awk '{v[NR] = $1} END {printf "%.3f (%.3f-%.3f)", v[int((NR + 1) / 2)], v[1], v[NR]}'
 }
 
 mpvargs=(mpv --no-config --force-window=yes --geometry=875x580 --ao=null)

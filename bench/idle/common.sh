@@ -1,0 +1,20 @@
+# Sourced by the idle benches: a display of their own, the CPU time of a process, and a median line.
+
+# start_display <display>: Xvfb on it (its pid in $xvfb, to end), waited for, the pointer parked in a corner away
+# from every window.
+start_display() {
+  Xvfb "$1" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$1
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdotool mousemove 1919 1079
+}
+
+ticks=$(getconf CLK_TCK)
+# CPU seconds of a process so far: user and system time of all its threads.
+cpu() { awk -v t="$ticks" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
+
+# Figures on standard input, one a line: "median (min-max)".
+summary() {
+  sort -n | awk '{v[NR] = $1} END {printf "%.3f (%.3f-%.3f)", v[int((NR + 1) / 2)], v[1], v[NR]}'
+}
