@@ -355,8 +355,9 @@ void TestDownload::gzipBombInMemoryFails_data()
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<double>("timeOutSeconds");
     QTest::addColumn<int>("code");
-    // Checking the kept body drops what it inflates: it counts past two gigabytes against the full limit.
-    QTest::newRow("inflated when asked") << true << ZRDataDecompressor::MaximumDataLength << 60.0 << 11;
+    // Checking the kept body drops what it inflates: it counts past two gigabytes against the full limit (a
+    // minute or more under the sanitizers on a busy machine).
+    QTest::newRow("inflated when asked") << true << ZRDataDecompressor::MaximumDataLength << 600.0 << 11;
     // Inflating on the fly keeps what it makes: a lower limit shows that inflating stops there.
     QTest::newRow("inflated on the fly") << false << (Q_INT64_C(64) << 20) << 60.0 << 11;
     // Inflating two gigabytes takes longer than this on any machine.
