@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Builds what the player needs, quietly, and starts it with the files given. The build's output is shown only
-# when the build fails.
+# Builds what the player needs and starts it with the files given. The install step and the build's progress
+# are shown as they happen; a failed build ends with the lines that say why.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZR_BUILD_DIR:-$top/build}
-log=$(mktemp)
-if ! ZR_BUILD_TARGETS=ZRPlayer bash "$top/scripts/build.sh" >"$log" 2>&1; then
-  cat "$log" >&2
-  rm -f "$log"
-  echo "run: the build failed" >&2
+echo "run: building the player in $build" >&2
+if ! ZR_BUILD_TARGETS=ZRPlayer bash "$top/scripts/build.sh" >&2; then
+  echo "run: the build failed (see the lines above)" >&2
   exit 1
 fi
-rm -f "$log"
 exec "$build/bin/ZRPlayer" "$@"

@@ -19,6 +19,8 @@ packages=(
   time mpv
   # the interface font and the build tool
   fonts-liberation2 ninja-build
+  # a compiler cache and a faster linker for the builds
+  ccache lld
   # the tests of the program itself: a window manager on the test's X server, and xprop to see it up
   openbox x11-utils
 )
@@ -39,5 +41,14 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "setup: installing ${missing[*]}" >&2
+# Another package manager (automatic updates on a fresh desktop) may hold the lock for a while: wait for it.
+apt_get() {
+  apt-get -o DPkg::Lock::Timeout=600 -q "$@" && return
+  local status=$? holders
+  holders=$(pgrep -a 'apt|dpkg|unattended-upgr|packagekit|synaptic|aptitude' || true)
+  [ -z "$holders" ] || printf 'setup: apt-get %s failed; the package system is in use by:\n%s\n' "$1" "$holders" >&2
+  exit $status
+}
+apt_get update
+apt_get install -y --no-install-recommends "${missing[@]}"

@@ -10,7 +10,6 @@ ctest -j"$(nproc)" --output-on-failure --timeout 600
 # The tests labelled asan once more, built with AddressSanitizer and UBSan, in parallel as above; their summary
 # ends the output.
 asan=${ZR_ASAN_BUILD_DIR:-$top/build-asan}
-cmake -S "$top" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_SANITIZE=ON >/dev/null
-cmake --build "$asan" --target asan_tests -j"$(nproc)"
+ZR_BUILD_DIR=$asan ZR_BUILD_TARGETS=asan_tests bash "$top/scripts/build.sh" -DZR_SANITIZE=ON
 cd "$asan"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -L asan -j"$(nproc)" --output-on-failure --timeout 900

@@ -4,17 +4,29 @@
 #include "support/zrhttprequesterror.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
 namespace {
 
 const qint64 MinimumGrowth = 1024;
+std::atomic<qint64> dataLimit{std::numeric_limits<int>::max() - 32};
 
 } // namespace
 
 // QByteArray's own bound, less its header.
 const qint64 ZRDataDecompressor::MaximumDataLength = std::numeric_limits<int>::max() - 32;
+
+qint64 ZRDataDecompressor::dataLengthLimit()
+{
+    return dataLimit;
+}
+
+void ZRDataDecompressor::setDataLengthLimit(qint64 length)
+{
+    dataLimit = std::clamp<qint64>(length, 0, MaximumDataLength);
+}
 
 ZRDataDecompressor::ZRDataDecompressor()
 {
@@ -55,13 +67,14 @@ ZrError ZRDataDecompressor::closeStream()
     return status == Z_OK ? ZrError() : inflateErrorWithCode(status);
 }
 
-QByteArray ZRDataDecompressor::uncompressBytes(const char *bytes, qint64 length, ZrError *error)
+QByteArray ZRDataDecompressor::uncompressBytes(const char *bytes, qint64 length, ZrError *error, qint64 room)
 {
     if (length <= 0 || !m_streamReady || m_streamEnded)
         return QByteArray();
+    room = std::clamp<qint64>(room, 0, MaximumDataLength);
     const qint64 growth = std::max(length / 2, MinimumGrowth);
     QByteArray output;
-    output.resize(static_cast<int>(std::min(std::max(length + length / 2, MinimumGrowth), MaximumDataLength)));
+    output.resize(static_cast<int>(std::min(std::max(length + length / 2, MinimumGrowth), room)));
     qint64 produced = 0;
     qint64 consumed = 0;
     m_zStream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
@@ -69,11 +82,13 @@ QByteArray ZRDataDecompressor::uncompressBytes(const char *bytes, qint64 length,
     // A buffer that came back full may leave output inside zlib although the input is used up.
     while (consumed < length || m_zStream.avail_in != 0 || produced == output.size()) {
         if (produced == output.size()) {
-            if (produced == MaximumDataLength) {
+            if (produced == room) {
                 zrSetError(error, dataTooLargeError());
                 return QByteArray();
             }
-            output.resize(static_cast<int>(std::min(produced + growth, MaximumDataLength)));
+            // Growing by half of what it holds as well keeps a thousandfold output from being copied
+            // over thousands of times.
+            output.resize(static_cast<int>(std::min(produced + std::max(growth, produced / 2), room)));
         }
         // zlib counts in 32 bits: the input goes in as pieces it can count.
         if (m_zStream.avail_in == 0) {
@@ -164,5 +179,5 @@ ZrError ZRDataDecompressor::dataTooLargeError()
     return zrRequestError(ZRCompressionError,
                           QString("Decompression of data failed because the data is larger than %1 bytes, "
                                   "the most that can be kept in memory")
-                              .arg(MaximumDataLength));
+                              .arg(dataLengthLimit()));
 }

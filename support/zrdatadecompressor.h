@@ -19,15 +19,19 @@ public:
     ZRDataDecompressor(const ZRDataDecompressor &) = delete;
     ZRDataDecompressor &operator=(const ZRDataDecompressor &) = delete;
 
-    // The most one QByteArray holds; inflating past it is an error.
+    // The most one QByteArray holds.
     static const qint64 MaximumDataLength;
+    // The most inflated data kept in memory, MaximumDataLength unless set lower; inflating past it is an error.
+    static qint64 dataLengthLimit();
+    static void setDataLengthLimit(qint64 limit);
 
     // A decompressor whose stream is set up.
     static QSharedPointer<ZRDataDecompressor> decompressor();
 
     ZrError setupStream();
     ZrError closeStream();
-    QByteArray uncompressBytes(const char *bytes, qint64 length, ZrError *error);
+    // Inflating stops with an error as soon as the output would pass room bytes.
+    QByteArray uncompressBytes(const char *bytes, qint64 length, ZrError *error, qint64 room = dataLengthLimit());
     // Whether the compressed stream's end has been read.
     bool streamEnded() const { return m_streamEnded; }
 

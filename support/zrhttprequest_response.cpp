@@ -121,7 +121,7 @@ ZrError checkInflates(const QByteArray &compressed, const QDeadlineTimer &deadli
                         .uncompressBytes(compressed.constData() + at,
                                          std::min<qint64>(CheckSliceSize, compressed.size() - at), &failure)
                         .size();
-        if (inflated > ZRDataDecompressor::MaximumDataLength)
+        if (inflated > ZRDataDecompressor::dataLengthLimit())
             return ZRDataDecompressor::dataTooLargeError();
     }
     if (failure.isNull() && !decompressor.streamEnded())
@@ -154,7 +154,7 @@ ZrError bodyTooLargeError()
 {
     return zrRequestError(ZRFileManagementError,
                           QString("The response is larger than %1 bytes, the most that can be kept in memory")
-                              .arg(ZRDataDecompressor::MaximumDataLength));
+                              .arg(ZRDataDecompressor::dataLengthLimit()));
 }
 
 } // namespace
@@ -416,13 +416,28 @@ void ZRHTTPRequest::handleBytesAvailable()
     }
     const qint64 read = buffer.size();
 
+    bool dataBlockSet;
+    {
+        QMutexLocker locker(&m_propertyLock);
+        dataBlockSet = static_cast<bool>(m_dataReceivedBlock);
+    }
+    const bool passedOn =
+        dataBlockSet || ZrSelector::answers<ZRHTTPRequest *, QByteArray>(delegate(), didReceiveDataSelector());
+    const bool kept = !passedOn && downloadDestinationPath().isEmpty();
+
     QByteArray inflated;
     const bool inflating = isResponseCompressed() && !shouldWaitToInflateCompressedResponses();
     if (inflating) {
         if (!dataDecompressor())
             setDataDecompressor(ZRDataDecompressor::decompressor());
+        // Kept in memory, the inflated data may fill only what the body held so far leaves of the limit.
+        qint64 room = ZRDataDecompressor::dataLengthLimit();
+        if (kept) {
+            QMutexLocker locker(&m_propertyLock);
+            room -= m_rawResponseData.size();
+        }
         ZrError inflateError;
-        inflated = dataDecompressor()->uncompressBytes(buffer.constData(), buffer.size(), &inflateError);
+        inflated = dataDecompressor()->uncompressBytes(buffer.constData(), buffer.size(), &inflateError, room);
         if (!inflateError.isNull()) {
             cancelLoad();
             failWithError(inflateError);
@@ -436,18 +451,13 @@ void ZRHTTPRequest::handleBytesAvailable()
     if (needsRedirect() && shouldRedirect() && allowResumeForFileDownloads())
         return;
     const QByteArray &received = inflating ? inflated : buffer;
-    bool dataBlockSet;
-    {
-        QMutexLocker locker(&m_propertyLock);
-        dataBlockSet = static_cast<bool>(m_dataReceivedBlock);
-    }
-    if (dataBlockSet || ZrSelector::answers<ZRHTTPRequest *, QByteArray>(delegate(), didReceiveDataSelector())) {
+    if (passedOn) {
         passOnReceivedData(received);
         return;
     }
-    if (downloadDestinationPath().isEmpty()) {
+    if (kept) {
         QMutexLocker locker(&m_propertyLock);
-        if (m_rawResponseData.size() + static_cast<qint64>(received.size()) <= ZRDataDecompressor::MaximumDataLength) {
+        if (m_rawResponseData.size() + static_cast<qint64>(received.size()) <= ZRDataDecompressor::dataLengthLimit()) {
             m_rawResponseData.append(received);
             return;
         }

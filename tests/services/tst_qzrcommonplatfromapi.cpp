@@ -2,6 +2,7 @@
 #include "services/urlcatcher.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -59,7 +60,7 @@ void tst_QZRCommonPlatfromApi::nullWidget()
 
 void tst_QZRCommonPlatfromApi::showFileInFolder_withoutBus()
 {
-    QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    QVERIFY(!QDBusConnection::sessionBus().isConnected());
     UrlCatcher catcher;
     QTemporaryDir dir;
     QZRCommonPlatfromApi::showFileInFolder((dir.path() + "//clip.mp4").toStdString());

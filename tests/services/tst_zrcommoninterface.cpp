@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDBusConnection>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -91,7 +92,8 @@ private:
 
 void tst_ZrCommonInterface::initTestCase()
 {
-    QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    // No session bus at all, whatever the environment would let libdbus start.
+    QVERIFY(!QDBusConnection::sessionBus().isConnected());
     QVERIFY(m_dir.isValid());
 }
 

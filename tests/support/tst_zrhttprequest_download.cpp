@@ -3,6 +3,7 @@
 #include "testhttpserver.h"
 
 #include "support/zrdatacompressor.h"
+#include "support/zrdatadecompressor.h"
 #include "support/zrhttprequest.h"
 
 #include <QDir>
@@ -79,6 +80,26 @@ QByteArray gzipOfZeros(qint64 size)
     }
     deflateEnd(&stream);
     return output;
+}
+
+// Kibibytes of the process's resident memory: now, or at its peak ("VmRSS", "VmHWM").
+qint64 residentKiB(const QByteArray &field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak of resident memory afresh at what is resident now.
+bool resetResidentPeak()
+{
+    QFile clearRefs("/proc/self/clear_refs");
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 TestReply gzipReply(const QByteArray &compressed)
@@ -331,17 +352,22 @@ void TestDownload::brokenGzipFailsOnEveryRoad()
 void TestDownload::gzipBombInMemoryFails_data()
 {
     QTest::addColumn<bool>("waitToInflate");
+    QTest::addColumn<qint64>("limit");
     QTest::addColumn<double>("timeOutSeconds");
     QTest::addColumn<int>("code");
-    QTest::newRow("inflated when asked") << true << 60.0 << 11;
-    QTest::newRow("inflated on the fly") << false << 60.0 << 11;
+    // Checking the kept body drops what it inflates: it counts past two gigabytes against the full limit (a
+    // minute or more under the sanitizers on a busy machine).
+    QTest::newRow("inflated when asked") << true << ZRDataDecompressor::MaximumDataLength << 600.0 << 11;
+    // Inflating on the fly keeps what it makes: a lower limit shows that inflating stops there.
+    QTest::newRow("inflated on the fly") << false << (Q_INT64_C(64) << 20) << 60.0 << 11;
     // Inflating two gigabytes takes longer than this on any machine.
-    QTest::newRow("inflating past the time-out") << true << 0.05 << 2;
+    QTest::newRow("inflating past the time-out") << true << ZRDataDecompressor::MaximumDataLength << 0.05 << 2;
 }
 
 void TestDownload::gzipBombInMemoryFails()
 {
     QFETCH(bool, waitToInflate);
+    QFETCH(qint64, limit);
     QFETCH(double, timeOutSeconds);
     QFETCH(int, code);
     // Three megabytes on the wire, more than a QByteArray holds inflated.
@@ -353,14 +379,25 @@ void TestDownload::gzipBombInMemoryFails()
     QSharedPointer<ZRHTTPRequest> request = ZRHTTPRequest::requestWithURL(server.url());
     request->setShouldWaitToInflateCompressedResponses(waitToInflate);
     request->setTimeOutSeconds(timeOutSeconds);
+    ZRDataDecompressor::setDataLengthLimit(limit);
+    QVERIFY(resetResidentPeak());
+    const qint64 before = residentKiB("VmRSS");
     request->startSynchronous();
+    // A body still kept compressed is inflated whole to answer: that fails at any limit, the lower one shows it.
+    ZRDataDecompressor::setDataLengthLimit(Q_INT64_C(64) << 20);
+    const QByteArray data = request->responseData();
+    const qint64 growth = residentKiB("VmHWM") - before;
+    ZRDataDecompressor::setDataLengthLimit(ZRDataDecompressor::MaximumDataLength);
     QCOMPARE(request->error().code(), code);
     if (code == 11)
-        QVERIFY2(request->error().localizedDescription().contains("the most that can be kept in memory"),
+        QVERIFY2(request->error().localizedDescription().contains(
+                     QString("larger than %1 bytes, the most that can be kept in memory").arg(limit)),
                  qPrintable(request->error().localizedDescription()));
-    QVERIFY(request->responseData().isEmpty());
+    QVERIFY(data.isEmpty());
     if (code == 11)
         QVERIFY(request->rawResponseData().isEmpty());
+    // Refused long before gigabytes are held.
+    QVERIFY2(growth < 512 * 1024, qPrintable(QString("%1 KiB more resident at the peak").arg(growth)));
 }
 
 void TestDownload::contentLengthBeyond64Bits_data()
