@@ -8,15 +8,15 @@
 #include <cstring>
 #include <limits>
 
+// QByteArray's own bound, less its header.
+const qint64 ZRDataDecompressor::MaximumDataLength = std::numeric_limits<int>::max() - 32;
+
 namespace {
 
 const qint64 MinimumGrowth = 1024;
-std::atomic<qint64> dataLimit{std::numeric_limits<int>::max() - 32};
+std::atomic<qint64> dataLimit{ZRDataDecompressor::MaximumDataLength};
 
 } // namespace
-
-// QByteArray's own bound, less its header.
-const qint64 ZRDataDecompressor::MaximumDataLength = std::numeric_limits<int>::max() - 32;
 
 qint64 ZRDataDecompressor::dataLengthLimit()
 {
