@@ -15,11 +15,6 @@ namespace {
 // Owned by the main window, the bar is stacked with it: above its picture, under any other window.
 const Qt::WindowFlags BarFlags = Qt::Dialog | Qt::FramelessWindowHint;
 
-QString skin(const char *path)
-{
-    return QIAnyUtil::getResourcePath() + QLatin1String(path);
-}
-
 // Buttons sit centred in the top 50 pixels; the progress row lies below them.
 int bandTop(const QWidget *control)
 {
@@ -47,7 +42,7 @@ PlayBtnWidget::PlayBtnWidget(QWidget *parent) : QZRDialog(parent), ui(new Ui_Pla
     InitBtn();
     InitMenu();
     InitConnect();
-    setBackgroundImage(skin("/images/PlayerImage/btn_background.png"), false);
+    setBackgroundImage(QIAnyUtil::getResourcePath("/images/PlayerImage/btn_background.png"), false);
     const rectSize corner{20, 20};
     setGridViewInfo(corner, corner, corner, corner);
     installEventFilter(this);
@@ -95,7 +90,7 @@ void PlayBtnWidget::InitBtn()
         {ui->m_btnSnapshotMenu, "/images/PlayerImage/btn_snapshot_menu.png", QT_TRANSLATE_NOOP("QObject", "Snapshot menu")},
     };
     for (const Button &entry : buttons) {
-        entry.button->setButtonImage(skin(entry.skin), true);
+        entry.button->setButtonImage(QIAnyUtil::getResourcePath(entry.skin), true);
         if (entry.tip)
             entry.button->setToolTip(QObject::tr(entry.tip));
     }
@@ -107,17 +102,17 @@ void PlayBtnWidget::InitBtn()
     for (QWidget *control : hidden)
         control->hide();
 
-    ui->m_videoProSlider->setBtnImage(skin("/images/PlayerImage/slider_play_image.png"));
-    ui->m_videoProSlider->setBottomImage(skin("/images/PlayerImage/slider_play_bottom.png"));
-    ui->m_videoProSlider->setTopImage(skin("/images/PlayerImage/slider_play_top.png"));
+    ui->m_videoProSlider->setBtnImage(QIAnyUtil::getResourcePath("/images/PlayerImage/slider_play_image.png"));
+    ui->m_videoProSlider->setBottomImage(QIAnyUtil::getResourcePath("/images/PlayerImage/slider_play_bottom.png"));
+    ui->m_videoProSlider->setTopImage(QIAnyUtil::getResourcePath("/images/PlayerImage/slider_play_top.png"));
     ui->m_videoProSlider->setOffset(7, 7);
     ui->m_videoProSlider->setCircle(true);
     ui->m_videoProSlider->setCircleLenght(1);
     ui->m_videoProSlider->setFormat(QString());
     ui->m_videoProSlider->setValue(0.0);
 
-    ui->m_volumeSlider->setBottomImage(skin("/images/PlayerImage/volume_bottom.png"));
-    ui->m_volumeSlider->setTopImage(skin("/images/PlayerImage/volume_top.png"));
+    ui->m_volumeSlider->setBottomImage(QIAnyUtil::getResourcePath("/images/PlayerImage/volume_bottom.png"));
+    ui->m_volumeSlider->setTopImage(QIAnyUtil::getResourcePath("/images/PlayerImage/volume_top.png"));
     ui->m_volumeSlider->setFormat(QString());
     ui->m_volumeSlider->setValue(0.0);
     ui->m_volumeSlider->resize(50, 10);

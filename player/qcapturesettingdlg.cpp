@@ -11,17 +11,13 @@
 
 namespace {
 
-QString skin(const char *path)
-{
-    return QIAnyUtil::getResourcePath() + QLatin1String(path);
-}
-
-int rightOf(const QWidget *control)
+// Where a control ends: the first column and row past it.
+int endX(const QWidget *control)
 {
     return control->x() + control->width();
 }
 
-int bottomOf(const QWidget *control)
+int endY(const QWidget *control)
 {
     return control->y() + control->height();
 }
@@ -40,7 +36,7 @@ QCaptureSettingDlg::QCaptureSettingDlg(QWidget *parent) : QZRDialog(parent), ui(
     setPalette(palette);
     setMoveTopHeight(30);
     setStretchWidth(6);
-    setBackgroundImage(skin("/images/bg_1.png"), false);
+    setBackgroundImage(QIAnyUtil::getResourcePath("/images/bg_1.png"), false);
     setAttribute(Qt::WA_TranslucentBackground);
     QFont font = this->font();
     font.setFamily(QStringLiteral("Tahoma"));
@@ -62,12 +58,12 @@ QCaptureSettingDlg::~QCaptureSettingDlg()
 
 void QCaptureSettingDlg::initControls()
 {
-    ui->m_btnClose->setButtonImage(skin("/images/btn_close.png"), true);
-    ui->m_btnMin->setButtonImage(skin("/images/btn_min.png"), true);
+    ui->m_btnClose->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_close.png"), true);
+    ui->m_btnMin->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_min.png"), true);
     ui->m_btnMin->setEnabled(false);
-    ui->m_btnMax->setButtonImage(skin("/images/btn_max.png"), true);
+    ui->m_btnMax->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_max.png"), true);
     ui->m_btnMax->setEnabled(false);
-    ui->m_btnOpen->setButtonImage(skin("/images/Settings/btn_family.png"), true);
+    ui->m_btnOpen->setButtonImage(QIAnyUtil::getResourcePath("/images/Settings/btn_family.png"), true);
     ui->m_btnOpen->setToolTip(tr("Please choose destination folder"));
 
     QInitCtrlStyle::InitQZRLineEdit(ui->m_editPath);
@@ -146,13 +142,13 @@ void QCaptureSettingDlg::resetControlLocation()
     const int W = width();
     const int H = height();
     ui->m_btnClose->move(13, 13);
-    ui->m_btnMin->move(rightOf(ui->m_btnClose) + 8, 13);
-    ui->m_btnMax->move(rightOf(ui->m_btnMin) + 8, 13);
+    ui->m_btnMin->move(endX(ui->m_btnClose) + 8, 13);
+    ui->m_btnMax->move(endX(ui->m_btnMin) + 8, 13);
     ui->m_labFormat->move(28, 63);
-    ui->m_cmbFormat->move(rightOf(ui->m_labFormat) + 5, ui->m_labFormat->y());
-    ui->m_labPath->move(28, bottomOf(ui->m_labFormat) + 19);
-    ui->m_editPath->move(rightOf(ui->m_labPath) + 5, ui->m_labPath->y());
-    ui->m_btnOpen->move(rightOf(ui->m_editPath) - 1, ui->m_labPath->y());
+    ui->m_cmbFormat->move(endX(ui->m_labFormat) + 5, ui->m_labFormat->y());
+    ui->m_labPath->move(28, endY(ui->m_labFormat) + 19);
+    ui->m_editPath->move(endX(ui->m_labPath) + 5, ui->m_labPath->y());
+    ui->m_btnOpen->move(endX(ui->m_editPath) - 1, ui->m_labPath->y());
     ui->m_btnCancel->move(W - 28 - ui->m_btnCancel->width(), H - 28 - ui->m_btnCancel->height());
     ui->m_btnOk->move(ui->m_btnCancel->x() - 20 - ui->m_btnOk->width(), ui->m_btnCancel->y());
 }

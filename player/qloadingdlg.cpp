@@ -9,11 +9,6 @@ namespace {
 
 const QColor White(255, 255, 255);
 
-QString skin(const char *path)
-{
-    return QIAnyUtil::getResourcePath() + QLatin1String(path);
-}
-
 void setLabelStyle(QLabel *label)
 {
     QPalette palette = label->palette();
@@ -40,7 +35,7 @@ void QLoadingDlg::Init()
 {
     setWindowTitle(QStringLiteral("ZRPlayer"));
     setDlgTitle(QStringLiteral("ZRPlayer"));
-    setBackgroundImage(skin("/images/bg_1.png"), true);
+    setBackgroundImage(QIAnyUtil::getResourcePath("/images/bg_1.png"), true);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setTitleRect(QRect(0, 8, 0, 0));
@@ -58,12 +53,12 @@ void QLoadingDlg::Init()
 
 void QLoadingDlg::OnInitCtrl()
 {
-    addCloseBtn(skin("/images/btn_close.png"), true);
+    addCloseBtn(QIAnyUtil::getResourcePath("/images/btn_close.png"), true);
     QInitCtrlStyle::InitZRButton(ui->m_btnCancel, 100, 24);
     ui->m_btnCancel->setText(tr("Cancel"));
     ui->m_btnCancel->move(315, 130);
-    addMinBtn(skin("/images/btn_min.png"), true);
-    addMaxBtn(skin("/images/btn_max.png"), true);
+    addMinBtn(QIAnyUtil::getResourcePath("/images/btn_min.png"), true);
+    addMaxBtn(QIAnyUtil::getResourcePath("/images/btn_max.png"), true);
 
     ui->m_labAddingPath->setText(tr("Add File(s):"));
     ui->m_labAdded->setText(tr("Added:"));
@@ -72,8 +67,8 @@ void QLoadingDlg::OnInitCtrl()
         setLabelStyle(label);
     }
 
-    ui->m_progressBar->setBottomImage(skin("/images/common/slider_bottom.png"));
-    ui->m_progressBar->setTopImage(skin("/images/common/slider_top.png"));
+    ui->m_progressBar->setBottomImage(QIAnyUtil::getResourcePath("/images/common/slider_bottom.png"));
+    ui->m_progressBar->setTopImage(QIAnyUtil::getResourcePath("/images/common/slider_top.png"));
     ui->m_progressBar->setCircle(true);
     ui->m_progressBar->setCircleLenght(4);
     ui->m_progressBar->move(34, 98);

@@ -16,11 +16,6 @@ const QColor White(255, 255, 255);
 // No support page is published yet; the link stays hidden and opens nothing.
 const char *const SupportAddress = "";
 
-QString skin(const char *path)
-{
-    return QIAnyUtil::getResourcePath() + QLatin1String(path);
-}
-
 }
 
 QMessageOpacityForm::QMessageOpacityForm(QWidget *parent) : QZRDialog(parent), ui(new Ui_QMessageOpacityForm)
@@ -30,7 +25,7 @@ QMessageOpacityForm::QMessageOpacityForm(QWidget *parent) : QZRDialog(parent), u
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     initControls();
 
-    setBackgroundImage(skin("/images/bg_1.png"), false);
+    setBackgroundImage(QIAnyUtil::getResourcePath("/images/bg_1.png"), false);
     resize(351, 125);
     const rectSize corner{50, 50};
     setGridViewInfo(corner, corner, corner, corner);
@@ -53,12 +48,12 @@ QMessageOpacityForm::~QMessageOpacityForm()
 void QMessageOpacityForm::initControls()
 {
     m_pOpacityTimer = new QTimer(this);
-    ui->m_btnClose->setButtonImage(skin("/images/btn_close.png"), true);
-    ui->m_btnMin->setButtonImage(skin("/images/btn_min.png"), true);
+    ui->m_btnClose->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_close.png"), true);
+    ui->m_btnMin->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_min.png"), true);
     ui->m_btnMin->setEnabled(false);
-    ui->m_btnMax->setButtonImage(skin("/images/btn_max.png"), true);
+    ui->m_btnMax->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_max.png"), true);
     ui->m_btnMax->setEnabled(false);
-    ui->m_btnOk->setButtonImage(skin("/images/btn_common.png"), true);
+    ui->m_btnOk->setButtonImage(QIAnyUtil::getResourcePath("/images/btn_common.png"), true);
     for (QLabel *label : {ui->m_lblSuppport, ui->m_lblText}) {
         QInitCtrlStyle::InitPalette(label, QPalette::WindowText, White);
         QInitCtrlStyle::InitFont(label, 12);

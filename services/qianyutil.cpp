@@ -86,6 +86,11 @@ QString QIAnyUtil::getResourcePath()
     return s_resourcePath;
 }
 
+QString QIAnyUtil::getResourcePath(const char *relative)
+{
+    return getResourcePath() + QLatin1String(relative);
+}
+
 QString QIAnyUtil::getAppDataPath()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::DataLocation);

@@ -14,6 +14,8 @@ public:
     static QString getApplicationDirPath();
     // <root> followed by "//Resources"; cached.
     static QString getResourcePath();
+    // A file under the resources: getResourcePath() followed by relative ("/images/...").
+    static QString getResourcePath(const char *relative);
     // The product's folders, created on demand at every call.
     static QString getAppDataPath();
     static QString getDocumentPath();

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QColor White(255, 255, 255, 255);
-
 // Positions of the text in the style record.
 enum { Bottom = 0, Top = 16, Middle = 32 };
 
@@ -55,7 +53,7 @@ QSubtitleForm::~QSubtitleForm()
 
 void QSubtitleForm::initLabel(QLabel *label)
 {
-    QInitCtrlStyle::InitPalette(label, QPalette::WindowText, White);
+    QInitCtrlStyle::InitPalette(label, QPalette::WindowText, Qt::white);
     QInitCtrlStyle::InitFont(label, 12);
 }
 
@@ -100,7 +98,7 @@ void QSubtitleForm::initControls()
         symbolFont.setFamily("Tahoma");
         symbolFont.setPixelSize(12);
         edit->setSymbolFont(symbolFont);
-        edit->setSymbolColor(White);
+        edit->setSymbolColor(Qt::white);
         edit->setSymbol("%");
         edit->setSymbolDrawTextMargins(0, 0, 2, 0);
         edit->setTextMargins(0, 0, 9, 0);

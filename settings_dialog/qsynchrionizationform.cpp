@@ -12,8 +12,6 @@
 
 namespace {
 
-const QColor White(255, 255, 255);
-
 QString delayText(double delay)
 {
     return QString::number(delay, 'f', 2);
@@ -53,7 +51,7 @@ void QSynchrionizationForm::initSlider(QZRBaseSlider *slider)
 
 void QSynchrionizationForm::initLabel(QLabel *label)
 {
-    QInitCtrlStyle::InitPalette(label, QPalette::WindowText, White);
+    QInitCtrlStyle::InitPalette(label, QPalette::WindowText, Qt::white);
     QInitCtrlStyle::InitFont(label, 12);
 }
 
@@ -63,7 +61,7 @@ void QSynchrionizationForm::initLineEdit(QZRLineEditEx *edit, int decimals)
     QInitCtrlStyle::InitQZRLineEditEx(edit);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setSymbol("s");
-    edit->setSymbolColor(White);
+    edit->setSymbolColor(Qt::white);
     edit->setSymbolDrawTextMargins(0, 0, 5, 0);
     edit->setTextMargins(0, 0, 10, 0);
     auto *validator = new QDoubleValidator(-10.0, 10.0, decimals, edit);

@@ -15,8 +15,6 @@
 
 namespace {
 
-const QColor White(255, 255, 255);
-
 // Slider steps run 0..200 with the neutral value at 100; the casts truncate toward zero.
 int brightnessSent(int v) { return int((v - 100) * 2.55); }
 int brightnessLoaded(int e) { return int((255 + e) / 2.55); }
@@ -81,14 +79,14 @@ void QVideoControlForm::initLineEdit(QZRLineEditEx *edit)
     QInitCtrlStyle::InitQZRLineEditEx(edit);
     connect(edit, &QZRLineEditEx::textEdited, this, &QVideoControlForm::textEdited);
     edit->setSymbol("%");
-    edit->setSymbolColor(White);
+    edit->setSymbolColor(Qt::white);
     edit->setSymbolDrawTextMargins(0, 0, 2, 0);
     edit->setTextMargins(0, 0, 9, 0);
 }
 
 void QVideoControlForm::initLabel(QLabel *label)
 {
-    QInitCtrlStyle::InitPalette(label, QPalette::WindowText, White);
+    QInitCtrlStyle::InitPalette(label, QPalette::WindowText, Qt::white);
     QInitCtrlStyle::InitFont(label, 12);
 }
 

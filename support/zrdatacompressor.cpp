@@ -6,13 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// A one-byte input would give a growth step of 0; the buffer grows by at least this much.
-const qint64 MinimumGrowth = 1024;
-
-} // namespace
-
 ZRDataCompressor::ZRDataCompressor()
 {
     std::memset(&m_zStream, 0, sizeof m_zStream);
@@ -62,8 +55,8 @@ QByteArray ZRDataCompressor::deflateBuffer(const char *bytes, qint64 length, ZrE
 {
     if (!m_streamReady)
         return QByteArray();
-    const qint64 growth = std::max(length / 2, MinimumGrowth);
-    QByteArray output(static_cast<int>(std::max(length / 2, MinimumGrowth)), '\0');
+    const qint64 growth = std::max(length / 2, ZrGzipFile::MinimumGrowth);
+    QByteArray output(static_cast<int>(growth), '\0');
     qint64 produced = 0;
     m_zStream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
     m_zStream.avail_in = static_cast<uInt>(std::max<qint64>(length, 0));

@@ -13,7 +13,6 @@ const qint64 ZRDataDecompressor::MaximumDataLength = std::numeric_limits<int>::m
 
 namespace {
 
-const qint64 MinimumGrowth = 1024;
 std::atomic<qint64> dataLimit{ZRDataDecompressor::MaximumDataLength};
 
 } // namespace
@@ -72,9 +71,9 @@ QByteArray ZRDataDecompressor::uncompressBytes(const char *bytes, qint64 length,
     if (length <= 0 || !m_streamReady || m_streamEnded)
         return QByteArray();
     room = std::clamp<qint64>(room, 0, MaximumDataLength);
-    const qint64 growth = std::max(length / 2, MinimumGrowth);
+    const qint64 growth = std::max(length / 2, ZrGzipFile::MinimumGrowth);
     QByteArray output;
-    output.resize(static_cast<int>(std::min(std::max(length + length / 2, MinimumGrowth), room)));
+    output.resize(static_cast<int>(std::min(std::max(length + length / 2, ZrGzipFile::MinimumGrowth), room)));
     qint64 produced = 0;
     qint64 consumed = 0;
     m_zStream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));

@@ -15,6 +15,8 @@ class ZrGzipFile
 {
 public:
     static const qint64 ChunkSize = 262144;
+    // An in-memory output buffer grows by at least this much (a one-byte input would give a step of 0).
+    static constexpr qint64 MinimumGrowth = 1024;
 
     // Turns one chunk; last is true for a chunk shorter than ChunkSize.
     using ChunkFunction = std::function<QByteArray(const char *bytes, qint64 length, bool last, ZrError *error)>;

@@ -19,11 +19,6 @@ const QColor DisabledGrey(102, 102, 102);
 const QColor Dark(56, 56, 56);
 const QColor Selected(73, 73, 73);
 
-QString resource(const char *relative)
-{
-    return QIAnyUtil::getResourcePath() + QLatin1String(relative);
-}
-
 }
 
 void QInitCtrlStyle::InitPalette(QWidget *widget, QPalette::ColorRole role, QColor color)
@@ -64,7 +59,7 @@ void QInitCtrlStyle::InitZRButton(QZRBaseButton *button, int width, int height)
 {
     if (!button)
         return;
-    button->setButtonImage(resource("/images/Common/btn_common.png"), true);
+    button->setButtonImage(QIAnyUtil::getResourcePath("/images/Common/btn_common.png"), true);
     button->setTextColor(White, White, White, QColor(73, 79, 89));
     button->resize(width, height);
     InitFont(button, 12);
@@ -83,7 +78,7 @@ void QInitCtrlStyle::InitQZRLineEdit(QZRLineEdit *edit)
 {
     if (!edit)
         return;
-    edit->setBackgroundImage(resource("/images/Common/edit_background.png"));
+    edit->setBackgroundImage(QIAnyUtil::getResourcePath("/images/Common/edit_background.png"));
     edit->onlyInputNumber();
     edit->setAlignment(Qt::AlignCenter);
     InitFont(edit, 12);
@@ -105,9 +100,9 @@ void QInitCtrlStyle::InitQZRDoubleSpinBox(QZRDoubleSpinBox *spinBox)
 {
     if (!spinBox)
         return;
-    spinBox->setBackgroundImage(resource("/images/Common/edit_background.png"));
-    spinBox->setUpAndDownBtnImage(resource("/images/Settings/spinBox_up.png"),
-                                  resource("/images/Settings/spinBox_down.png"), true);
+    spinBox->setBackgroundImage(QIAnyUtil::getResourcePath("/images/Common/edit_background.png"));
+    spinBox->setUpAndDownBtnImage(QIAnyUtil::getResourcePath("/images/Settings/spinBox_up.png"),
+                                  QIAnyUtil::getResourcePath("/images/Settings/spinBox_down.png"), true);
     spinBox->setTextMargins(3, 0, 0, 0);
     InitPalette(spinBox, QPalette::Text, White);
 }
@@ -118,14 +113,14 @@ void QInitCtrlStyle::InitQZRSlider(QZRBaseSlider *slider, QZRBaseProgress::Progr
         return;
     if (policy == QZRBaseProgress::Horizontal) {
         slider->setProgressPolicy(policy);
-        slider->setBottomImage(resource("/images/Common/slider_bottom.png"));
-        slider->setTopImage(resource("/images/Common/slider_top.png"));
-        slider->setBtnImage(resource("/images/Common/slider_image.png"));
+        slider->setBottomImage(QIAnyUtil::getResourcePath("/images/Common/slider_bottom.png"));
+        slider->setTopImage(QIAnyUtil::getResourcePath("/images/Common/slider_top.png"));
+        slider->setBtnImage(QIAnyUtil::getResourcePath("/images/Common/slider_image.png"));
     } else if (policy == QZRBaseProgress::Vertical) {
         slider->setProgressPolicy(policy);
-        slider->setBottomImage(resource("/images/Common/slider_v_bottom.png"));
-        slider->setTopImage(resource("/images/Common/slider_v_top.png"));
-        slider->setBtnImage(resource("/images/Common/slider_v_image.png"));
+        slider->setBottomImage(QIAnyUtil::getResourcePath("/images/Common/slider_v_bottom.png"));
+        slider->setTopImage(QIAnyUtil::getResourcePath("/images/Common/slider_v_top.png"));
+        slider->setBtnImage(QIAnyUtil::getResourcePath("/images/Common/slider_v_image.png"));
     }
     slider->setOffset(0, 0);
     slider->setBtnOffset(0);
@@ -146,7 +141,7 @@ void QInitCtrlStyle::InitZrMenu(QZRMenu *menu)
     menu->setItemTextEabledColor(DisabledGrey);
     menu->setItemEabledColor(Dark);
     menu->setSeparatorColor(Qt::black);
-    menu->setCheckStateImage(resource("/images/Common/btn_check_on.png"), resource("/images/Common/btn_check_off.png"));
+    menu->setCheckStateImage(QIAnyUtil::getResourcePath("/images/Common/btn_check_on.png"), QIAnyUtil::getResourcePath("/images/Common/btn_check_off.png"));
     InitFont(menu, 12);
 }
 
@@ -175,8 +170,8 @@ void QInitCtrlStyle::InitQZRRadioButton(QZRRadioButton *button, bool fill)
 {
     if (!button)
         return;
-    button->setCheckImage(resource("/images/common/Edit_selections_yes.png"),
-                          resource("/images/common/Edit_selections_no.png"), false, false);
+    button->setCheckImage(QIAnyUtil::getResourcePath("/images/common/Edit_selections_yes.png"),
+                          QIAnyUtil::getResourcePath("/images/common/Edit_selections_no.png"), false, false);
     button->setBgFillMode(fill);
     InitFont(button, 12);
     QPalette palette = button->palette();
@@ -190,8 +185,8 @@ void QInitCtrlStyle::InitZRCombox(QZRComboBox *combo, int width, int height, QSt
 {
     if (!combo)
         return;
-    combo->setBackgroundImage(background.isEmpty() ? resource("/images/common/cmb_common.png") : background);
-    combo->setButtonImage(resource("/images/common/btn_arrow.png"), true);
+    combo->setBackgroundImage(background.isEmpty() ? QIAnyUtil::getResourcePath("/images/common/cmb_common.png") : background);
+    combo->setButtonImage(QIAnyUtil::getResourcePath("/images/common/btn_arrow.png"), true);
     combo->setBtnMode(true);
     combo->setBtnMargins(width - 17, -1, 0, 0);
     combo->setDrawTextMargins(5, 0, 17, 1);

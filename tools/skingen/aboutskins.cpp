@@ -27,7 +27,7 @@ QImage programIcon()
         }
 
         p.setBrush(Text);
-        p.setPen(QPen(Text, 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(roundPen(Text, 12));
         p.drawPolygon(QPolygonF({QPointF(118, 96), QPointF(206, 150), QPointF(118, 204)}));
     });
 }

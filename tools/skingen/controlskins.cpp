@@ -63,7 +63,7 @@ QImage chevronStrip(QSize frame, bool up)
         const QColor colours[4] = {QColor(200, 200, 200), Text, Accent, QColor(90, 90, 90)};
         const qreal cx = frame.width() / 2.0, cy = frame.height() / 2.0;
         const qreal w = 3.5, h = up ? -2 : 2;
-        p.setPen(QPen(colours[i], 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(roundPen(colours[i], 1.4));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(cx - w, cy - h), QPointF(cx, cy + h), QPointF(cx + w, cy - h)}));
     });

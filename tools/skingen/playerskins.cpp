@@ -12,7 +12,7 @@ namespace {
 
 const QColor GlyphNormal(210, 210, 210);
 const QColor GlyphDisabled(90, 90, 90);
-const QColor Track(255, 255, 255, 56);
+const QColor BarTrack(255, 255, 255, 56);
 
 // The four glyph colours of a bar button: normal, hover, pressed, disabled.
 QColor glyphColour(int frame)
@@ -50,11 +50,6 @@ void fillRect(QPainter &p, const QColor &c, const QRectF &rect, qreal radius = 0
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawRoundedRect(rect, radius, radius);
-}
-
-QPen line(const QColor &c, qreal width = 1.6)
-{
-    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 // Triangle pointing right (or left) inside the given box.
@@ -120,7 +115,7 @@ void nextGlyph(QPainter &p, const QColor &c)
 
 void cameraGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c, 1.5));
+    p.setPen(roundPen(c, 1.5));
     p.setBrush(Qt::NoBrush);
     QPainterPath body;
     body.addRoundedRect(QRectF(4.5, 8, 15, 10.5), 2, 2);
@@ -138,7 +133,7 @@ void speakerGlyph(QPainter &p, const QColor &c)
 void volumeOnGlyph(QPainter &p, const QColor &c)
 {
     speakerGlyph(p, c);
-    p.setPen(line(c, 1.5));
+    p.setPen(roundPen(c, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(10.5, 9, 6, 6), -60 * 16, 120 * 16);
     p.drawArc(QRectF(9, 6, 11, 12), -60 * 16, 120 * 16);
@@ -147,7 +142,7 @@ void volumeOnGlyph(QPainter &p, const QColor &c)
 void volumeOffGlyph(QPainter &p, const QColor &c)
 {
     speakerGlyph(p, c);
-    p.setPen(line(c, 1.6));
+    p.setPen(roundPen(c, 1.6));
     p.drawLine(QPointF(15, 9.5), QPointF(20, 14.5));
     p.drawLine(QPointF(15, 14.5), QPointF(20, 9.5));
 }
@@ -155,7 +150,7 @@ void volumeOffGlyph(QPainter &p, const QColor &c)
 // Four corner marks, pointing out of the box or into it.
 void cornersGlyph(QPainter &p, const QColor &c, bool outward)
 {
-    p.setPen(line(c, 1.7));
+    p.setPen(roundPen(c, 1.7));
     p.setBrush(Qt::NoBrush);
     const qreal a = 6, b = 18, l = 4;
     const QPointF corners[4] = {{a, a}, {b, a}, {b, b}, {a, b}};
@@ -170,13 +165,13 @@ void cornersGlyph(QPainter &p, const QColor &c, bool outward)
 
 void settingGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c, 2.2));
+    p.setPen(roundPen(c, 2.2));
     for (int k = 0; k < 8; ++k) {
         const qreal angle = k * M_PI / 4;
         p.drawLine(QPointF(12 + 6 * qCos(angle), 12 + 6 * qSin(angle)),
                    QPointF(12 + 7.5 * qCos(angle), 12 + 7.5 * qSin(angle)));
     }
-    p.setPen(line(c, 1.6));
+    p.setPen(roundPen(c, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(12, 12), 5, 5);
     p.drawEllipse(QPointF(12, 12), 1.8, 1.8);
@@ -184,7 +179,7 @@ void settingGlyph(QPainter &p, const QColor &c)
 
 void trackGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c, 1.6));
+    p.setPen(roundPen(c, 1.6));
     for (qreal y : {7.5, 12.0, 16.5})
         p.drawLine(QPointF(9.5, y), QPointF(18.5, y));
     p.setPen(Qt::NoPen);
@@ -195,7 +190,7 @@ void trackGlyph(QPainter &p, const QColor &c)
 
 void scaleGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c, 1.5));
+    p.setPen(roundPen(c, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(5, 7, 14, 10), 1.5, 1.5);
     p.drawLine(QPointF(8, 14), QPointF(16, 10));
@@ -203,7 +198,7 @@ void scaleGlyph(QPainter &p, const QColor &c)
 
 void widthHeightGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c, 1.5));
+    p.setPen(roundPen(c, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(5, 7, 14, 10), 1.5, 1.5);
     p.drawLine(QPointF(8, 12), QPointF(16, 12));
@@ -216,7 +211,7 @@ QImage snapshotMenuStrip()
 {
     const QSize frame(12, 24);
     return strip(frame, [&](QPainter &p, int i) {
-        p.setPen(line(glyphColour(i), 1.4));
+        p.setPen(roundPen(glyphColour(i), 1.4));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3.5, 11), QPointF(6, 13.5), QPointF(8.5, 11)}));
     });
@@ -270,7 +265,7 @@ QImage playIcon()
         p.setPen(QPen(QColor(70, 70, 72), 2.5));
         p.setBrush(QColor(18, 18, 20));
         p.drawEllipse(QRectF(3, 3, 94, 94));
-        p.setPen(QPen(Accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(roundPen(Accent, 2));
         p.setBrush(Accent);
         p.drawPolygon(QPolygonF({QPointF(41, 32), QPointF(70, 50), QPointF(41, 68)}));
     });
@@ -349,9 +344,9 @@ void addPlayerSkins(SkinSet &set)
 
     // Progress and volume sliders: bars as thick as their caps are long, a square thumb.
     set.push_back({"/images/PlayerImage/slider_play_image.png", progressThumbStrip});
-    set.push_back({"/images/PlayerImage/slider_play_bottom.png", [] { return panel(QSize(24, 4), Track, 2); }});
+    set.push_back({"/images/PlayerImage/slider_play_bottom.png", [] { return panel(QSize(24, 4), BarTrack, 2); }});
     set.push_back({"/images/PlayerImage/slider_play_top.png", [] { return panel(QSize(24, 4), Accent, 2); }});
-    set.push_back({"/images/PlayerImage/volume_bottom.png", [] { return panel(QSize(24, 4), Track, 2); }});
+    set.push_back({"/images/PlayerImage/volume_bottom.png", [] { return panel(QSize(24, 4), BarTrack, 2); }});
     set.push_back({"/images/PlayerImage/volume_top.png", [] { return panel(QSize(24, 4), Text, 2); }});
     set.push_back({"/images/PlayerImage/btn_background.png", barBackground});
 

@@ -14,11 +14,6 @@ const QColor IconColour(215, 215, 215);
 
 using FrameGlyph = std::function<void(QPainter &, QSizeF, const QColor &)>;
 
-QPen line(const QColor &colour, qreal width)
-{
-    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 // Four frames of a flat glyph button: a faint pad behind the glyph on hover and press.
 QImage glyphStrip(QSize frame, const FrameGlyph &glyph)
 {
@@ -32,7 +27,7 @@ QImage glyphStrip(QSize frame, const FrameGlyph &glyph)
 
 void cross(QPainter &p, QSizeF s, const QColor &c)
 {
-    p.setPen(line(c, 1.4));
+    p.setPen(roundPen(c, 1.4));
     const qreal a = s.width() * 0.32, b = s.width() * 0.68;
     p.drawLine(QPointF(a, a), QPointF(b, b));
     p.drawLine(QPointF(a, b), QPointF(b, a));
@@ -40,7 +35,7 @@ void cross(QPainter &p, QSizeF s, const QColor &c)
 
 void magnifier(QPainter &p, QSizeF s, const QColor &c)
 {
-    p.setPen(line(c, 1.3));
+    p.setPen(roundPen(c, 1.3));
     p.setBrush(Qt::NoBrush);
     const qreal w = s.width();
     p.drawEllipse(QRectF(w * 0.2, w * 0.2, w * 0.42, w * 0.42));
@@ -49,7 +44,7 @@ void magnifier(QPainter &p, QSizeF s, const QColor &c)
 
 void plus(QPainter &p, QSizeF s, const QColor &c)
 {
-    p.setPen(line(c, 1.8));
+    p.setPen(roundPen(c, 1.8));
     const qreal cx = s.width() / 2, cy = s.height() / 2, r = s.width() * 0.27;
     p.drawLine(QPointF(cx - r, cy), QPointF(cx + r, cy));
     p.drawLine(QPointF(cx, cy - r), QPointF(cx, cy + r));
@@ -57,7 +52,7 @@ void plus(QPainter &p, QSizeF s, const QColor &c)
 
 void minus(QPainter &p, QSizeF s, const QColor &c)
 {
-    p.setPen(line(c, 1.8));
+    p.setPen(roundPen(c, 1.8));
     const qreal cx = s.width() / 2, cy = s.height() / 2, r = s.width() * 0.27;
     p.drawLine(QPointF(cx - r, cy), QPointF(cx + r, cy));
 }
@@ -71,7 +66,7 @@ void arrowHead(QPainter &p, QPointF tip, qreal dx, qreal dy)
 QImage modeIcon(const std::function<void(QPainter &)> &paint)
 {
     return draw(QSize(24, 24), [&](QPainter &p) {
-        p.setPen(line(IconColour, 1.5));
+        p.setPen(roundPen(IconColour, 1.5));
         p.setBrush(Qt::NoBrush);
         paint(p);
     });
@@ -136,7 +131,7 @@ QImage edgeTab(bool pointLeft)
         p.setPen(Qt::NoPen);
         p.setBrush(tabs[i]);
         p.drawRoundedRect(QRectF(1, 0, 14, 60), 4, 4);
-        p.setPen(line(GlyphColours[i], 1.6));
+        p.setPen(roundPen(GlyphColours[i], 1.6));
         const qreal tip = pointLeft ? 5.5 : 10.5, back = pointLeft ? 10.5 : 5.5;
         p.drawPolyline(QPolygonF({QPointF(back, 24), QPointF(tip, 30), QPointF(back, 36)}));
     });

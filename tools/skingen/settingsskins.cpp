@@ -49,14 +49,9 @@ QImage tagIcon(const IconGlyph &glyph)
     });
 }
 
-QPen line(const QColor &colour, qreal width = 1.2)
-{
-    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 void screenGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c));
+    p.setPen(roundPen(c, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(1, 2.5, 12, 9), 1.5, 1.5);
     p.setPen(Qt::NoPen);
@@ -64,13 +59,13 @@ void screenGlyph(QPainter &p, const QColor &c)
     p.drawPolygon(QPolygonF({QPointF(5.5, 4.8), QPointF(9.5, 7), QPointF(5.5, 9.2)}));
 }
 
-void speakerGlyph(QPainter &p, const QColor &c)
+void audioTagGlyph(QPainter &p, const QColor &c)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawPolygon(QPolygonF({QPointF(1, 5), QPointF(3.5, 5), QPointF(7, 2), QPointF(7, 12), QPointF(3.5, 9),
                              QPointF(1, 9)}));
-    p.setPen(line(c));
+    p.setPen(roundPen(c, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(5, 4.5, 5, 5), -50 * 16, 100 * 16);
     p.drawArc(QRectF(4, 2, 9, 10), -50 * 16, 100 * 16);
@@ -78,7 +73,7 @@ void speakerGlyph(QPainter &p, const QColor &c)
 
 void captionGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c));
+    p.setPen(roundPen(c, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(1, 2.5, 12, 9), 1.5, 1.5);
     p.drawLine(QPointF(3.5, 7.5), QPointF(8, 7.5));
@@ -89,7 +84,7 @@ void captionGlyph(QPainter &p, const QColor &c)
 
 void clockGlyph(QPainter &p, const QColor &c)
 {
-    p.setPen(line(c));
+    p.setPen(roundPen(c, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
     p.drawPolyline(QPolygonF({QPointF(7, 3.8), QPointF(7, 7), QPointF(9.5, 8.5)}));
@@ -118,7 +113,7 @@ void turnGlyph(QPainter &p, bool clockwise)
         p.translate(24, 0);
         p.scale(-1, 1);
     }
-    p.setPen(line(Text, 1.6));
+    p.setPen(roundPen(Text, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(6, 6, 12, 12), 90 * 16, 270 * 16);
     p.setPen(Qt::NoPen);
@@ -139,7 +134,7 @@ void flipGlyph(QPainter &p, bool vertical)
     p.setBrush(Text);
     p.drawPolygon(QPolygonF({QPointF(10, 6), QPointF(10, 18), QPointF(4, 18)}));
     p.setBrush(Qt::NoBrush);
-    p.setPen(line(Text));
+    p.setPen(roundPen(Text, 1.2));
     p.drawPolygon(QPolygonF({QPointF(14, 6), QPointF(14, 18), QPointF(20, 18)}));
 }
 
@@ -151,7 +146,7 @@ void upDownGlyph(QPainter &p) { flipGlyph(p, false); }
 // An open folder with a plus: adds a file.
 void folderGlyph(QPainter &p)
 {
-    p.setPen(line(Text, 1.4));
+    p.setPen(roundPen(Text, 1.4));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(5, 7), QPointF(9.5, 7), QPointF(11, 8.5), QPointF(17, 8.5),
                               QPointF(17, 11)}));
@@ -163,7 +158,7 @@ void folderGlyph(QPainter &p)
 // A capital A over a rule: the font.
 void letterGlyph(QPainter &p)
 {
-    p.setPen(line(Text, 1.6));
+    p.setPen(roundPen(Text, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({QPointF(7, 17), QPointF(12, 5), QPointF(17, 17)}));
     p.drawLine(QPointF(9, 12.8), QPointF(15, 12.8));
@@ -200,7 +195,7 @@ void addSettingsSkins(SkinSet &set)
     set.push_back({"/images/tab_background.png", tabBackground});
     set.push_back({"/images/Common/tab_btn_bg_image.png", tabButton});
     set.push_back({"/images/Settings/video_icon.png", [] { return tagIcon(screenGlyph); }});
-    set.push_back({"/images/Settings/audio_icon.png", [] { return tagIcon(speakerGlyph); }});
+    set.push_back({"/images/Settings/audio_icon.png", [] { return tagIcon(audioTagGlyph); }});
     set.push_back({"/images/Settings/subtitle_icon.png", [] { return tagIcon(captionGlyph); }});
     set.push_back({"/images/Settings/syon_icon.png", [] { return tagIcon(clockGlyph); }});
 

@@ -77,9 +77,14 @@ QImage bandedPanel(QSize logical, int topBand, const QColor &topFill, int bottom
     });
 }
 
+QPen roundPen(const QColor &colour, qreal width)
+{
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
 static QPen glyphPen(qreal side)
 {
-    return QPen(Text, qMax<qreal>(1.2, side / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return roundPen(Text, qMax<qreal>(1.2, side / 8));
 }
 
 void crossGlyph(QPainter &p, qreal side)

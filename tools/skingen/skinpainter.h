@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPen>
 #include <QSize>
 #include <array>
 #include <functional>
@@ -36,6 +37,9 @@ QImage panel(QSize logical, const QColor &fill, qreal radius, const QColor &bord
 QImage bandedPanel(QSize logical, int topBand, const QColor &topFill, int bottomBand, const QColor &bottomFill);
 
 // Glyphs in white, centred in a square box of the given logical side.
+// A solid pen with round caps and joins, as every glyph line is drawn.
+QPen roundPen(const QColor &colour, qreal width);
+
 using Glyph = std::function<void(QPainter &, qreal side)>;
 void crossGlyph(QPainter &p, qreal side);
 void minusGlyph(QPainter &p, qreal side);
