@@ -17,6 +17,8 @@ if [ ! -f "$build/build.ninja" ] || [ "$arguments" != "$(cat "$build/.configured
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   printf '%s' "$arguments" >"$build/.configured-with"
 fi
+# ccache takes a file's inputs from the compiler's own dependency list instead of a second preprocessor run.
+export CCACHE_DEPEND=1
 # Ninja itself, not through cmake --build, which costs a second more for nothing.
 read -ra targets <<<"${ZR_BUILD_TARGETS:-}"
 ninja -C "$build" -j"$(nproc)" "${targets[@]}"
