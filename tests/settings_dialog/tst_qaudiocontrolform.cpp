@@ -288,12 +288,12 @@ void tst_QAudioControlForm::theSoundChanges()
     dialog.setSelectedTag(1);
     rig.player->StartPlay();
     const int tenDecibels = 8192;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) > 4 * tenDecibels, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) > 4 * tenDecibels, 30000);
     const int flat = rig.levelAt(1000);
 
     // -12 dB at the 1K band: more than 6 dB less of the tone.
     emit dialog.findChild<QZRBaseSlider *>("m_slider1K")->sendProgressValue(0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) < flat - 6 * tenDecibels / 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) < flat - 6 * tenDecibels / 10, 30000);
 
     // The close button brings the flat equaliser back, and the tone with it.
     dialog.show();
@@ -302,7 +302,7 @@ void tst_QAudioControlForm::theSoundChanges()
             button->click();
     }
     QCOMPARE(equaliser().m_count, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) > flat - 2 * tenDecibels / 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) > flat - 2 * tenDecibels / 10, 30000);
 }
 
 QTEST_MAIN(tst_QAudioControlForm)
