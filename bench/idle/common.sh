@@ -1,4 +1,19 @@
-# Sourced by the idle benches: a display of their own, the CPU time of a process, and a median line.
+# Sourced by the idle benches, $top set: their shared settings, a work folder and the cleanup, a display of
+# their own, the CPU time of a process, and a median line.
+
+binary=${ZR_BUILD_DIR:-$top/build}/bin/ZRPlayer
+runs=${ZR_BENCH_RUNS:-5}
+span=${ZR_BENCH_SPAN:-20}
+settle=${ZR_BENCH_SETTLE:-6}
+work=$(mktemp -d)
+# Processes to end on exit: the display and, where a bench starts one, its window manager.
+xvfb= wm=
+cleanup() {
+  [ -z "$wm$xvfb" ] || kill $wm $xvfb 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -x "$binary" ] || { echo "${0##*/}: no $binary (build ZRPlayer first)" >&2; exit 1; }
 
 # start_display <display>: Xvfb on it (its pid in $xvfb, to end), waited for, the pointer parked in a corner away
 # from every window.

@@ -9,22 +9,9 @@
 # same as percent of one core.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-binary=${ZR_BUILD_DIR:-$top/build}/bin/ZRPlayer
-runs=${ZR_BENCH_RUNS:-5}
-span=${ZR_BENCH_SPAN:-20}
-settle=${ZR_BENCH_SETTLE:-6}
 rows=${ZR_BENCH_ROWS:-200}
 display=${ZR_BENCH_DISPLAY:-:59}
-work=$(mktemp -d)
-xvfb= wm=
-cleanup() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$top/bench/idle/common.sh"
-[ -x "$binary" ] || { echo "playlist bench: no $binary (build ZRPlayer first)" >&2; exit 1; }
 
 start_display "$display"
 openbox --sm-disable >/dev/null 2>&1 &

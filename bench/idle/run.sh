@@ -9,21 +9,9 @@
 # as percent of one core, and ours / mpv.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-binary=${ZR_BUILD_DIR:-$top/build}/bin/ZRPlayer
-runs=${ZR_BENCH_RUNS:-5}
-span=${ZR_BENCH_SPAN:-20}
-settle=${ZR_BENCH_SETTLE:-6}
 display=${ZR_BENCH_DISPLAY:-:58}
 cases=${ZR_BENCH_CASES:-idle paused flac mp3}
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$top/bench/idle/common.sh"
-[ -x "$binary" ] || { echo "idle bench: no $binary (build ZRPlayer first)" >&2; exit 1; }
 
 start_display "$display"
 

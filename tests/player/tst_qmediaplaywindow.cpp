@@ -96,6 +96,17 @@ QString settingsFile()
     return QIAnyUtil::getAppDataPath() + "/DefaultSetting.xml";
 }
 
+// Shows the host and plays the counter clip in Single Loop; the clip played.
+PlayItemInfo playCounterLooped(Host &host)
+{
+    host.show();
+    host.mode = Host::SingleLoop;
+    PlayItemInfo clip = probed(fixture("counter.mp4"));
+    host.add(clip);
+    host.window->PlayVideoFile(&clip);
+    return clip;
+}
+
 }
 
 bool tst_QMediaPlayWindow::copyInto(const QString &fixtureName, const QString &target)
@@ -314,11 +325,7 @@ void tst_QMediaPlayWindow::folderOfBadFilesFails()
 void tst_QMediaPlayWindow::missingFileLeavesPlaybackAlone()
 {
     Host host;
-    host.show();
-    host.mode = Host::SingleLoop;
-    PlayItemInfo clip = probed(fixture("counter.mp4"));
-    host.add(clip);
-    host.window->PlayVideoFile(&clip);
+    PlayItemInfo clip = playCounterLooped(host);
     QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
     const int reportsBefore = host.states.size();
 
@@ -358,11 +365,7 @@ void tst_QMediaPlayWindow::chosenSubtitleFile()
     QFETCH(QByteArray, text);
     QFETCH(QString, message);
     Host host;
-    host.show();
-    host.mode = Host::SingleLoop;
-    PlayItemInfo clip = probed(fixture("counter.mp4"));
-    host.add(clip);
-    host.window->PlayVideoFile(&clip);
+    PlayItemInfo clip = playCounterLooped(host);
     QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
 
     QFile file(path("chosen.srt"));
