@@ -38,27 +38,35 @@ void tst_PlayListLoadQuit::quitWhileProbing()
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
 
+    // The quit goes once the dialog counts two files or more; a loaded machine may show a later count first.
     bool quitSent = false;
+    int quitAt = 0;
     QTimer quitter;
     connect(&quitter, &QTimer::timeout, this, [&] {
         QLoadingDlg *dialog = panel->findChild<QLoadingDlg *>();
-        if (!quitSent && dialog && dialog->findChild<QLabel *>("m_labAdded_2")->text() == QString("2/%1").arg(Links)) {
-            quitSent = true;
-            QCoreApplication::quit();
-        }
+        if (quitSent || !dialog)
+            return;
+        const QString count = dialog->findChild<QLabel *>("m_labAdded_2")->text();
+        if (!count.endsWith(QString("/%1").arg(Links)) || count.section('/', 0, 0).toInt() < 2)
+            return;
+        quitSent = true;
+        quitAt = count.section('/', 0, 0).toInt();
+        QCoreApplication::quit();
     });
     quitter.start(5);
 
     QVERIFY(dropUrls(panel, {QUrl::fromLocalFile(dir.path())}));
     QTRY_VERIFY_WITH_TIMEOUT(quitSent, 60000);
     quitter.stop();
+    // Enough files left for a thread left to finish to show.
+    QVERIFY2(quitAt < Links / 2, qPrintable(QString::number(quitAt)));
     QVERIFY(panel->findChild<QLoadingDlg *>()->isVisible());
 
     QTRY_VERIFY_WITH_TIMEOUT(!panel->getPlayItemInfoList()->isEmpty(), 30000);
     QElapsedTimer clock;
     clock.start();
     delete panel;
-    QVERIFY2(clock.elapsed() < (Links - 2) * PauseMs / 2, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < (Links - quitAt) * PauseMs / 2, qPrintable(QString::number(clock.elapsed())));
 
     const QStringList saved = storedPaths("PlayListFile.xml", "PlayList_path_");
     QVERIFY(!saved.isEmpty());
