@@ -29,6 +29,18 @@ ticks=$(getconf CLK_TCK)
 # CPU seconds of a process so far: user and system time of all its threads.
 cpu() { awk -v t="$ticks" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
 
+# settled_cpu <pid>: after $settle seconds, the CPU seconds the process spends over $span seconds; then ends it.
+settled_cpu() {
+  local before after
+  sleep "$settle"
+  before=$(cpu "$1")
+  sleep "$span"
+  after=$(cpu "$1")
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  awk -v a="$before" -v b="$after" 'BEGIN {printf "%.3f\n", b - a}'
+}
+
 # Figures on standard input, one a line: "median (min-max)".
 summary() {
   sort -n | awk '{v[NR] = $1} END {printf "%.3f (%.3f-%.3f)", v[int((NR + 1) / 2)], v[1], v[NR]}'

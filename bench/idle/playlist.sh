@@ -35,7 +35,7 @@ mkdir -p "$work/clips"
 
 # measure <Y|N>: CPU seconds over the span with the panel hidden (Y) or shown (N).
 measure() {
-  local hidden=$1 home pid before after
+  local hidden=$1 home pid
   home=$(mktemp -d "$work/home.XXXXXX")
   mkdir -p "$home/run" "$home/.local/share/ZRPlayer" && chmod 700 "$home/run"
   cp "$work/PlayListFile.xml" "$home/.local/share/ZRPlayer/"
@@ -45,13 +45,7 @@ measure() {
     TMPDIR="$home" ZR_AUDIO=null "$binary" >/dev/null 2>&1 &
   pid=$!
   xdotool search --sync --onlyvisible --name '^ZRPlayer$' >/dev/null
-  sleep "$settle"
-  before=$(cpu "$pid")
-  sleep "$span"
-  after=$(cpu "$pid")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  awk -v a="$before" -v b="$after" 'BEGIN {printf "%.3f\n", b - a}'
+  settled_cpu "$pid"
 }
 
 echo "binary: $binary"

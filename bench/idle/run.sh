@@ -28,7 +28,7 @@ ffmpeg -v error -f lavfi -i "$sound" -af tremolo=f=2:d=0.7 -ac 2 -c:a libmp3lame
 measure() {
   local kind=$1 class=$2
   shift 2
-  local home pid window before after
+  local home pid window
   home=$(mktemp -d "$work/home.XXXXXX")
   mkdir -p "$home/run" && chmod 700 "$home/run"
   # ZR_AUDIO=null (set by bench/run.sh) would leave ours without an audio callback: it goes.
@@ -41,13 +41,7 @@ measure() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 sleep 0.3 key space mousemove 1919 1079
   fi
-  sleep "$settle"
-  before=$(cpu "$pid")
-  sleep "$span"
-  after=$(cpu "$pid")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  awk -v a="$before" -v b="$after" 'BEGIN {printf "%.3f\n", b - a}'
+  settled_cpu "$pid"
 }
 
 mpvargs=(mpv --no-config --force-window=yes --geometry=875x580 --ao=null)
