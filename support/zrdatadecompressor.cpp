@@ -76,42 +76,45 @@ QByteArray ZRDataDecompressor::uncompressBytes(const char *bytes, qint64 length,
     output.resize(static_cast<int>(std::min(std::max(length + length / 2, ZrGzipFile::MinimumGrowth), room)));
     qint64 produced = 0;
     qint64 consumed = 0;
+    // Output that fills the room may still be the whole of it: the stream's end, or only its trailer,
+    // may follow. Past the room zlib inflates into this one spare byte, and only a byte there is too much.
+    Bytef spare;
     m_zStream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
     m_zStream.avail_in = 0;
-    // A buffer that came back full may leave output inside zlib although the input is used up.
-    while (consumed < length || m_zStream.avail_in != 0 || produced == output.size()) {
-        if (produced == output.size()) {
-            if (produced == room) {
-                zrSetError(error, dataTooLargeError());
-                return QByteArray();
-            }
+    for (;;) {
+        if (produced == output.size() && produced < room) {
             // Growing by half of what it holds as well keeps a thousandfold output from being copied
             // over thousands of times.
             output.resize(static_cast<int>(std::min(produced + std::max(growth, produced / 2), room)));
         }
         // zlib counts in 32 bits: the input goes in as pieces it can count.
-        if (m_zStream.avail_in == 0) {
+        if (m_zStream.avail_in == 0 && consumed < length) {
             const qint64 piece = std::min<qint64>(length - consumed, std::numeric_limits<uInt>::max());
             m_zStream.avail_in = static_cast<uInt>(piece);
             consumed += piece;
         }
-        m_zStream.next_out = reinterpret_cast<Bytef *>(output.data() + produced);
-        m_zStream.avail_out = static_cast<uInt>(output.size() - produced);
+        const bool full = produced == output.size();
+        m_zStream.next_out = full ? &spare : reinterpret_cast<Bytef *>(output.data() + produced);
+        m_zStream.avail_out = full ? 1 : static_cast<uInt>(output.size() - produced);
         const int status = inflate(&m_zStream, Z_NO_FLUSH);
-        produced = output.size() - m_zStream.avail_out;
+        if (full && m_zStream.avail_out == 0) {
+            zrSetError(error, dataTooLargeError());
+            return QByteArray();
+        }
+        if (!full)
+            produced = output.size() - m_zStream.avail_out;
         if (status == Z_STREAM_END) {
             m_streamEnded = true;
             break;
         }
-        if (status == Z_BUF_ERROR && m_zStream.avail_in == 0) {
-            if (consumed == length)
-                break;
-            continue;
-        }
-        if (status != Z_OK) {
+        // A buffer error with the input used up only means that zlib waits for more.
+        if (status != Z_OK && !(status == Z_BUF_ERROR && m_zStream.avail_in == 0)) {
             zrSetError(error, inflateErrorWithCode(status));
             return QByteArray();
         }
+        // zlib stops short of filling the output only when it holds nothing more back.
+        if (m_zStream.avail_out != 0 && m_zStream.avail_in == 0 && consumed == length)
+            break;
     }
     output.truncate(static_cast<int>(produced));
     return output;

@@ -271,6 +271,8 @@ void TestHttpServer::serve(qintptr descriptor, int connection)
         }
         if (request.method == "HEAD")
             body.clear();
+        const QByteArray tail = body.right(reply.tailBytes);
+        body.chop(tail.size());
         if (!writeAll(socket, head))
             return;
         if (reply.bytesPerSecond > 0) {
@@ -282,6 +284,12 @@ void TestHttpServer::serve(qintptr descriptor, int connection)
             }
         } else if (!writeAll(socket, body)) {
             return;
+        }
+        if (!tail.isEmpty()) {
+            while (!m_stop && socket.state() == QAbstractSocket::ConnectedState && !reply.tailWhen())
+                socket.waitForReadyRead(10);
+            if (!writeAll(socket, tail))
+                return;
         }
         if (reply.hangAfterBody) {
             waitForClientToGo();

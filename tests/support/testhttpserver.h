@@ -55,6 +55,9 @@ struct TestReply
     bool drop = false;
     // Paces the body; 0 writes it at once.
     int bytesPerSecond = 0;
+    // The last tailBytes bytes written wait until tailWhen answers true (or the client goes).
+    int tailBytes = 0;
+    std::function<bool()> tailWhen;
     // For CONNECT: "200 Connection established" and the bytes relayed to the target.
     bool tunnel = false;
 

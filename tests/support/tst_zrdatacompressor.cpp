@@ -2,6 +2,7 @@
 
 #include "support/zrdatacompressor.h"
 #include "support/zrdatadecompressor.h"
+#include "support/zrgzipfile.h"
 #include "support/zrhttprequest.h"
 #include "support/zrinputstream.h"
 
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zlib.h>
 
 namespace {
 
@@ -35,6 +38,28 @@ QByteArray randomBytes(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
     return bytes;
+}
+
+QByteArray littleEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// gzip of the data in stored blocks: 10 bytes of header, 5 more for each block of up to 65,535
+// bytes of the data as it is, and the 8-byte trailer.
+QByteArray storedGzip(const QByteArray &plain)
+{
+    QByteArray gzip("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    for (int at = 0; at < plain.size(); at += 65535) {
+        const QByteArray block = plain.mid(at, 65535);
+        gzip += static_cast<char>(at + block.size() == plain.size() ? 1 : 0);
+        gzip += littleEndian(static_cast<quint32>(block.size()), 2) + littleEndian(~block.size() & 0xffffu, 2) + block;
+    }
+    const uLong check = crc32(0, reinterpret_cast<const Bytef *>(plain.constData()), static_cast<uInt>(plain.size()));
+    return gzip + littleEndian(static_cast<quint32>(check), 4) + littleEndian(static_cast<quint32>(plain.size()), 4);
 }
 
 // A buffer that notes the length of every read asked of it.
@@ -65,13 +90,24 @@ private slots:
     void inflatesFilesMadeByGzip();
     void refusesCorruptAndTruncatedInput_data();
     void refusesCorruptAndTruncatedInput();
+    void inflatesExactlyTheLimitInAnySplit_data();
+    void inflatesExactlyTheLimitInAnySplit();
+    void inflatesAChunkOfExactlyTheLimit_data();
+    void inflatesAChunkOfExactlyTheLimit();
     void missingSourceLeavesEmptyDestination_data();
     void missingSourceLeavesEmptyDestination();
     void throttledStreamReadsOneByteWithoutAllowance();
 
+    void cleanup();
+
 private:
     QTemporaryDir m_dir;
 };
+
+void TestZRDataCompressor::cleanup()
+{
+    ZRDataDecompressor::setDataLengthLimit(ZRDataDecompressor::MaximumDataLength);
+}
 
 void TestZRDataCompressor::compressesDataThatGzipReads()
 {
@@ -182,6 +218,109 @@ void TestZRDataCompressor::refusesCorruptAndTruncatedInput()
     QVERIFY(!ZRDataDecompressor::uncompressDataFromFile(sourcePath, sourcePath + ".out", &fileError));
     QCOMPARE(fileError.code(), 11);
     QVERIFY(pattern.match(fileError.localizedDescription()).hasMatch());
+}
+
+void TestZRDataCompressor::inflatesExactlyTheLimitInAnySplit_data()
+{
+    QTest::addColumn<int>("tailBytes");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<int>("pastTheLimit");
+    const QList<QPair<QString, QPair<int, int>>> splits{{"in one piece", {0, 0}},     {"last 1 later", {1, 0}},
+                                                        {"last 4 later", {4, 0}},     {"last 8 later", {8, 0}},
+                                                        {"pieces of 1 byte", {0, 1}}, {"pieces of 7 bytes", {0, 7}}};
+    for (const auto &split : splits) {
+        for (int pastTheLimit : {0, 1})
+            QTest::newRow(qPrintable(split.first + (pastTheLimit ? ", one byte more" : ", exactly the limit")))
+                << split.second.first << split.second.second << pastTheLimit;
+    }
+}
+
+// Each piece may fill what the output kept so far leaves of the limit, as a body kept in memory does.
+void TestZRDataCompressor::inflatesExactlyTheLimitInAnySplit()
+{
+    QFETCH(int, tailBytes);
+    QFETCH(int, pieceSize);
+    QFETCH(int, pastTheLimit);
+    const int limit = 64 * 1024;
+    const QByteArray plain = patternBytes(limit + pastTheLimit);
+    const QByteArray compressed = ZRDataCompressor::compressData(plain);
+    QList<QByteArray> pieces;
+    if (pieceSize > 0) {
+        for (int at = 0; at < compressed.size(); at += pieceSize)
+            pieces << compressed.mid(at, pieceSize);
+    } else {
+        pieces << compressed.left(compressed.size() - tailBytes);
+        if (tailBytes > 0)
+            pieces << compressed.right(tailBytes);
+    }
+
+    ZRDataDecompressor::setDataLengthLimit(limit);
+    ZRDataDecompressor decompressor;
+    QVERIFY(decompressor.setupStream().isNull());
+    QByteArray kept;
+    ZrError error;
+    for (const QByteArray &piece : pieces) {
+        const QByteArray inflated = decompressor.uncompressBytes(piece.constData(), piece.size(), &error,
+                                                                 limit - kept.size());
+        // Nothing past the limit comes back, not even from the piece that fails.
+        QVERIFY(kept.size() + inflated.size() <= limit);
+        kept += inflated;
+        if (!error.isNull())
+            break;
+    }
+    if (pastTheLimit == 0) {
+        QVERIFY2(error.isNull(), qPrintable(error.localizedDescription()));
+        QVERIFY(decompressor.streamEnded());
+        QCOMPARE(kept, plain);
+    } else {
+        QCOMPARE(error.code(), 11);
+        QCOMPARE(error.localizedDescription(), ZRDataDecompressor::dataTooLargeError().localizedDescription());
+    }
+}
+
+void TestZRDataCompressor::inflatesAChunkOfExactlyTheLimit_data()
+{
+    QTest::addColumn<int>("tailBytes");
+    QTest::addColumn<int>("pastTheLimit");
+    for (int tailBytes : {1, 4, 8}) {
+        for (int pastTheLimit : {0, 1})
+            QTest::newRow(qPrintable(QString("last %1 in the next chunk, %2")
+                                         .arg(tailBytes)
+                                         .arg(pastTheLimit ? "one byte more" : "exactly the limit")))
+                << tailBytes << pastTheLimit;
+    }
+}
+
+// The file's first chunk holds all of the data and part of the trailer, the next one the rest of it.
+void TestZRDataCompressor::inflatesAChunkOfExactlyTheLimit()
+{
+    QFETCH(int, tailBytes);
+    QFETCH(int, pastTheLimit);
+    const int blocks = 4;
+    const QByteArray plain = randomBytes(static_cast<int>(ZrGzipFile::ChunkSize) + tailBytes - 18 - 5 * blocks);
+    const QByteArray gzip = storedGzip(plain);
+    QCOMPARE(gzip.size(), ZrGzipFile::ChunkSize + tailBytes);
+    QCOMPARE(runTool("gzip", {"-dc"}, gzip), plain);
+    const QString sourcePath = m_dir.filePath(QString("chunk-%1.gz").arg(QTest::currentDataTag()));
+    QVERIFY(writeFile(sourcePath, gzip));
+
+    ZRDataDecompressor::setDataLengthLimit(plain.size() - pastTheLimit);
+    ZrError error;
+    const QByteArray inflated = ZRDataDecompressor::uncompressData(gzip, &error);
+    ZrError fileError;
+    const bool inflatedFile = ZRDataDecompressor::uncompressDataFromFile(sourcePath, sourcePath + ".out", &fileError);
+    if (pastTheLimit == 0) {
+        QVERIFY2(error.isNull(), qPrintable(error.localizedDescription()));
+        QCOMPARE(inflated, plain);
+        QVERIFY2(inflatedFile, qPrintable(fileError.localizedDescription()));
+        QCOMPARE(readFile(sourcePath + ".out"), plain);
+    } else {
+        const QString tooLarge = ZRDataDecompressor::dataTooLargeError().localizedDescription();
+        QVERIFY(inflated.isEmpty());
+        QCOMPARE(error.localizedDescription(), tooLarge);
+        QVERIFY(!inflatedFile);
+        QCOMPARE(fileError.localizedDescription(), tooLarge);
+    }
 }
 
 void TestZRDataCompressor::missingSourceLeavesEmptyDestination_data()

@@ -118,6 +118,7 @@ class TestDownload : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void crossFileSystemDownload_data();
     void crossFileSystemDownload();
     void interruptedDownloadLeavesNothing_data();
@@ -130,6 +131,8 @@ private slots:
     void brokenGzipFailsOnEveryRoad();
     void gzipBombInMemoryFails_data();
     void gzipBombInMemoryFails();
+    void gzipBodyOfExactlyTheLimit_data();
+    void gzipBodyOfExactlyTheLimit();
     void contentLengthBeyond64Bits_data();
     void contentLengthBeyond64Bits();
 
@@ -142,6 +145,11 @@ void TestDownload::initTestCase()
 {
     TestHttpServer::isolateFromProxies();
     QVERIFY(m_dir.isValid());
+}
+
+void TestDownload::cleanup()
+{
+    ZRDataDecompressor::setDataLengthLimit(ZRDataDecompressor::MaximumDataLength);
 }
 
 void TestDownload::crossFileSystemDownload_data()
@@ -398,6 +406,64 @@ void TestDownload::gzipBombInMemoryFails()
         QVERIFY(request->rawResponseData().isEmpty());
     // Refused long before gigabytes are held.
     QVERIFY2(growth < 512 * 1024, qPrintable(QString("%1 KiB more resident at the peak").arg(growth)));
+}
+
+void TestDownload::gzipBodyOfExactlyTheLimit_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("tailBytes");
+    QTest::addColumn<int>("pastTheLimit");
+    const QStringList roads{"memory, inflated on the fly", "file, inflated on the fly", "memory, inflated when asked"};
+    for (const QString &road : roads) {
+        for (int tailBytes : {0, 1, 4, 8}) {
+            const QString split = tailBytes == 0 ? QString("in one piece") : QString("last %1 later").arg(tailBytes);
+            QTest::newRow(qPrintable(QString("%1, %2, exactly the limit").arg(road, split))) << road << tailBytes << 0;
+            // A file holds any size: the limit bounds what one read inflates in memory, which the
+            // split decides, so only the bodies kept in memory have a total to refuse.
+            if (road.startsWith("memory"))
+                QTest::newRow(qPrintable(QString("%1, %2, one byte more").arg(road, split))) << road << tailBytes << 1;
+        }
+    }
+}
+
+void TestDownload::gzipBodyOfExactlyTheLimit()
+{
+    QFETCH(QString, road);
+    QFETCH(int, tailBytes);
+    QFETCH(int, pastTheLimit);
+    QTemporaryDir temporary(m_dir.filePath("tmp-XXXXXX"));
+    const TemporaryFolder folder(temporary.path());
+    const int limit = 64 * 1024;
+    const QByteArray plain = patternBytes(limit + pastTheLimit);
+    TestReply reply = gzipReply(ZRDataCompressor::compressData(plain));
+    // The tail goes once the client has taken (and inflated) all of the rest.
+    QSharedPointer<ZRHTTPRequest> request;
+    const quint64 headSize = static_cast<quint64>(reply.body.size() - tailBytes);
+    reply.tailBytes = tailBytes;
+    reply.tailWhen = [&request, headSize] { return request->totalBytesRead() >= headSize || request->complete(); };
+    TestHttpServer server([reply](const TestRequest &) { return reply; });
+    const QString destination = m_dir.filePath("exactly-the-limit");
+    QFile::remove(destination);
+
+    request = ZRHTTPRequest::requestWithURL(server.url());
+    request->setShouldWaitToInflateCompressedResponses(road.endsWith("when asked"));
+    if (road.startsWith("file"))
+        request->setDownloadDestinationPath(destination);
+    ZRDataDecompressor::setDataLengthLimit(limit);
+    request->startSynchronous();
+    const QByteArray data = road.startsWith("file") ? readFile(destination) : request->responseData();
+    if (pastTheLimit == 0) {
+        QVERIFY2(request->error().isNull(), qPrintable(request->error().localizedDescription()));
+        QCOMPARE(data.size(), limit);
+        QCOMPARE(data, plain);
+    } else {
+        QCOMPARE(request->error().code(), 11);
+        QCOMPARE(request->error().localizedDescription(),
+                 ZRDataDecompressor::dataTooLargeError().localizedDescription());
+        QVERIFY(data.isEmpty());
+        QVERIFY(request->rawResponseData().isEmpty());
+    }
+    QCOMPARE(entries(temporary.path()), QStringList());
 }
 
 void TestDownload::contentLengthBeyond64Bits_data()
