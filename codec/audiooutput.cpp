@@ -209,11 +209,12 @@ void AudioOutput::fill(uint8_t *stream, int length)
         }
         const auto *in = reinterpret_cast<const int16_t *>(m_current.frame->data[0] + m_current.consumed);
         auto *out = reinterpret_cast<int16_t *>(stream + written);
-        if (volume == 100) {
+        // The full volume, 200, is the source's own level; below it the samples scale down linearly.
+        if (volume == 200) {
             std::memcpy(out, in, size_t(n));
         } else {
             for (int i = 0; i < n / 2; ++i)
-                out[i] = int16_t(std::clamp(int(in[i]) * volume / 100, -32768, 32767));
+                out[i] = int16_t(int(in[i]) * volume / 200);
         }
         written += n;
         m_current.consumed += n;

@@ -17,6 +17,8 @@ namespace {
 constexpr double kPixelsPerThread = 1920.0 * 1080 * 30;
 // Rates past this are taken as this: some containers give a time base for a rate.
 constexpr double kMostRate = 60;
+// Errors in a row past which a decoder is taken to fail on what it holds, at least.
+constexpr int kMostErrorsInARow = 16;
 
 // Threads for "as many as needed". Sound decodes in a fraction of its time on one thread: more would only
 // hand each frame between threads.
@@ -103,37 +105,74 @@ double Decoder::ptsOf(const AVFrame *frame) const
 // Nothing may leave the thread: a failure (no memory) ends the decoding.
 void Decoder::run()
 try {
-    AVCodecContext *ctx = m_context.get();
     PacketQueue::Entry entry;
     int serial = -1;
     FramePtr frame = makeFrame();
     while (m_packets.get(entry)) {
         if (entry.serial != serial) {
             if (serial != -1)
-                avcodec_flush_buffers(ctx);
+                avcodec_flush_buffers(m_context.get());
             serial = entry.serial;
             beginSerial(serial);
         }
-        ctx->skip_frame = m_skipNonRef ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        // Corrupt packets are skipped: the decoder carries on with the next one. A picture that failed is
-        // answered as an error, with frame threads also after the end packet, and the pictures and the end
-        // behind it still come: only "send more" and the end stop the receiving.
-        avcodec_send_packet(ctx, entry.packet.get());
-        int result;
-        while ((result = avcodec_receive_frame(ctx, frame.get())) != AVERROR(EAGAIN) && result != AVERROR_EOF) {
-            if (result < 0)
-                continue;
-            if (!deliver(std::move(frame), serial))
-                return;
-            frame = makeFrame();
-        }
-        if (result == AVERROR_EOF) {
-            if (!deliverEnd(serial))
-                return;
-            avcodec_flush_buffers(ctx);
-        }
+        m_context->skip_frame = m_skipNonRef ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        if (!decode(entry.packet.get(), serial, frame))
+            return;
     }
 } catch (const std::exception &) {
+}
+
+bool Decoder::decode(const AVPacket *packet, int serial, FramePtr &frame)
+{
+    AVCodecContext *ctx = m_context.get();
+    // A decoder that gives nothing but errors while it refuses input, or after the end packet, may be failing
+    // on what it holds, and would answer that error for ever. Frame threads answer at most one failed picture
+    // each in a row.
+    const int mostErrors = std::max(kMostErrorsInARow, 2 * ctx->thread_count);
+    int errors = 0;
+    bool flushed = false;
+    // A decoder with output waiting takes the packet only once that was received.
+    int sent = avcodec_send_packet(ctx, packet);
+    for (;;) {
+        const int result = avcodec_receive_frame(ctx, frame.get());
+        if (result >= 0) {
+            errors = 0;
+            if (!deliver(std::move(frame), serial))
+                return false;
+            frame = makeFrame();
+            continue;
+        }
+        if (result == AVERROR_EOF)
+            break;
+        // Asking for more, or a failed picture while packets still come: the next packet carries on. A
+        // picture that failed with frame threads after the end packet comes before the pictures and the end
+        // behind it, which are still received.
+        const bool taken = sent != AVERROR(EAGAIN);
+        if (taken && (packet || result == AVERROR(EAGAIN)))
+            return true;
+        if (m_packets.aborted())
+            return false;
+        if (++errors < mostErrors) {
+            if (!taken)
+                sent = avcodec_send_packet(ctx, packet);
+            continue;
+        }
+        // Failing on what it holds: at the end of the stream that is the end; otherwise the decoder starts
+        // afresh with this packet, once.
+        if (!packet)
+            break;
+        if (flushed)
+            return true;
+        avcodec_flush_buffers(ctx);
+        flushed = true;
+        errors = 0;
+        sent = avcodec_send_packet(ctx, packet);
+    }
+    // The stream is drained, or its decoder gives nothing more: the end is passed on.
+    if (!deliverEnd(serial))
+        return false;
+    avcodec_flush_buffers(ctx);
+    return true;
 }
 
 }

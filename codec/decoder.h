@@ -48,6 +48,8 @@ protected:
 
 private:
     void run();
+    // Sends one packet (null: the end) and delivers what comes of it; false stops the thread.
+    bool decode(const AVPacket *packet, int serial, FramePtr &frame);
 
     // Before the context: its threads take pictures from the pool until it goes.
     PicturePool m_pictures;

@@ -121,6 +121,12 @@ void FrameQueue::abort()
     m_changeCond.notify_all();
 }
 
+bool FrameQueue::aborted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aborted;
+}
+
 void FrameQueue::wake()
 {
     {
@@ -147,13 +153,13 @@ bool FrameQueue::waitFilled(int serial, Clock::time_point deadline)
 void FrameQueue::waitChange(uint64_t seen, Clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changeCond.wait_until(lock, deadline, [&] { return m_aborted || m_generation != seen; });
+    m_changeCond.wait_until(lock, deadline, [&] { return m_generation != seen; });
 }
 
 void FrameQueue::waitChange(uint64_t seen)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changeCond.wait(lock, [&] { return m_aborted || m_generation != seen; });
+    m_changeCond.wait(lock, [&] { return m_generation != seen; });
 }
 
 }

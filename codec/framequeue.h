@@ -54,9 +54,11 @@ public:
 
     void flush(int serial);
     void abort();
+    bool aborted() const;
     // Wakes consumers waiting in waitChange, e.g. after a pause, a step request or a stop.
     void wake();
-    // Waits until something is pushed, flushed or woken after the generation seen, or the deadline passes.
+    // Waits until something is pushed, flushed, aborted or woken after the generation seen, or the deadline
+    // passes. An aborted queue changes no more: its consumer sleeps until woken.
     uint64_t generation() const;
     void waitChange(uint64_t seen, Clock::time_point deadline);
     void waitChange(uint64_t seen);

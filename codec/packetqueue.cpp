@@ -70,6 +70,12 @@ void PacketQueue::abort()
     m_cond.notify_all();
 }
 
+bool PacketQueue::aborted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aborted;
+}
+
 int PacketQueue::count() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

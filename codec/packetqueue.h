@@ -37,6 +37,7 @@ public:
     bool get(Entry &entry);
     void flush(int serial);
     void abort();
+    bool aborted() const;
 
     int count() const;
     int64_t bytes() const;

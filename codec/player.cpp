@@ -26,6 +26,10 @@ constexpr int kAudioRefillAt = kAudioChunks / 2;
 constexpr std::chrono::milliseconds kStepTimeout(10000);
 // The longest a start or a seek waits for the picture queue to fill.
 constexpr std::chrono::milliseconds kPreroll(1000);
+// How far ahead of the clock a picture is still waited for, where the format allows timestamp
+// discontinuities and elsewhere.
+constexpr double kFarAheadDiscontinuous = 10;
+constexpr double kFarAhead = 3600;
 // About 31,700 years: far past the end of anything, and still a time stamp in microseconds.
 constexpr double kMostSeconds = 1e12;
 }
@@ -87,6 +91,11 @@ bool Player::openLocked(MediaSource source)
         input->selectProgram(-1);
     m_input = std::move(input);
     m_duration = uint64_t(m_input->duration());
+    // A picture stamped further ahead of the clock than this is a timestamp discontinuity or damage, not a time
+    // to wait for; none is waited for past the length of the medium.
+    const double farAhead = (m_input->context()->iformat->flags & AVFMT_TS_DISCONT) ? kFarAheadDiscontinuous
+                                                                                     : kFarAhead;
+    m_sync.farAhead = m_duration > 0 ? std::min(farAhead, m_duration / 1e6) : farAhead;
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
     m_sync.droppedPictures = 0;

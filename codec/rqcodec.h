@@ -57,7 +57,8 @@ int codecOpenDisc(uint64_t player, const char *path, unsigned int flags, unsigne
 int codecSelectProgram(uint64_t player, int index);
 /* How late, in microseconds, a picture may be before it is dropped (default 50000). */
 void codecSetPlayerParameter(uint64_t player, int64_t lateness);
-/* 0 to 200 percent; above 100 amplifies with clipping. */
+/* 0 to 200, the volume slider's scale: 200 plays the source at its own level, lower values attenuate
+ * linearly (100 is half the amplitude), 0 is silent. */
 void codecSetVolume(uint64_t player, int percent);
 /* Exact seek, clamped to the medium; the picture at the target is presented also while paused.
  * Between codecBeginAsyncSeek and codecEndAsyncSeek it returns at once and shows the keyframe before the

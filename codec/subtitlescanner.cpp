@@ -7,6 +7,11 @@
 
 namespace rq {
 
+namespace {
+// How soon a read that found nothing to read yet is tried again.
+constexpr std::chrono::milliseconds kReadAgain(5);
+}
+
 SubtitleScanner::SubtitleScanner(const std::string &path, int stream, int clock, int64_t startTime,
                                  SubtitleRenderer &renderer, int source, SyncState &sync,
                                  std::function<void(double, double)> changed)
@@ -133,8 +138,12 @@ bool SubtitleScanner::advance(double target)
         m_readFrom = m_readTo = from;
     }
     const int result = av_read_frame(ctx, m_packet.get());
-    if (result == AVERROR(EAGAIN))
+    if (result == AVERROR(EAGAIN)) {
+        // Nothing to read yet: looked at again a moment later, not at once.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait_for(lock, kReadAgain, [this] { return m_stop.load(); });
         return false;
+    }
     if (result < 0) {
         // The end of the file: nothing lies past it.
         markRead(m_readFrom, std::numeric_limits<double>::infinity());

@@ -79,10 +79,13 @@ public:
     std::atomic<int64_t> audioEndsAt{0};
     // Audio older than this position (seconds) is skipped, after pictures were stepped while paused.
     std::atomic<double> audioSkipUntil{-1};
-    std::atomic<int> volume{100};
+    // 0 to 200: 200 is the source's own level.
+    std::atomic<int> volume{200};
     // An embedded subtitle stream is read: see setReadTo().
     std::atomic<bool> embeddedSubtitles{false};
     std::atomic<int64_t> latenessMicros{50000};
+    // A picture further ahead of the clock than this many seconds is presented without waiting for its time.
+    std::atomic<double> farAhead{std::numeric_limits<double>::infinity()};
     // Since the medium was opened: pictures handed to the callback, handed to it again (redrawn while paused)
     // and dropped for being later than the lateness bound.
     std::atomic<int64_t> shownPictures{0};

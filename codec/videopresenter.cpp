@@ -124,6 +124,11 @@ void VideoPresenter::run()
     FrameQueue::Clock::time_point readWaitSince;
     while (!m_stop) {
         const uint64_t generation = m_frames.generation();
+        // The pipeline is being stopped: nothing is presented any more, and nothing comes until join() wakes.
+        if (m_frames.aborted()) {
+            m_frames.waitChange(generation);
+            continue;
+        }
         const auto now = FrameQueue::Clock::now();
         bool stepping, shown;
         {
@@ -191,7 +196,7 @@ void VideoPresenter::run()
                 continue;
             }
             const double delay = entry.pts - m_sync.clock.now();
-            if (delay > 0.0005) {
+            if (delay > 0.0005 && delay <= m_sync.farAhead) {
                 const auto wait = std::chrono::duration_cast<FrameQueue::Clock::duration>(
                     std::chrono::duration<double>(delay / std::max(0.01, m_sync.clock.speed())));
                 m_frames.waitChange(generation, now + std::min<FrameQueue::Clock::duration>(wait, kIdle));

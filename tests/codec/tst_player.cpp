@@ -2,6 +2,7 @@
 #include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,8 +13,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -111,6 +114,85 @@ Spectrum spectrum(uint64_t player)
     return s;
 }
 
+// Counted pictures (luma twice the number), 25 a second, losslessly coded, with a 1 kHz tone if asked.
+bool makeCountedClip(const QString &path, int seconds, bool tone)
+{
+    QStringList arguments{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          QStringLiteral("color=black:size=320x240:rate=25:duration=%1,format=yuv420p,"
+                                         "geq=lum='2*N':cb=128:cr=128")
+                              .arg(seconds)};
+    if (tone)
+        arguments << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=1000:duration=%1").arg(seconds)
+                  << "-c:a" << "mp2";
+    arguments << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-qp" << "0" << "-pix_fmt" << "yuv420p" << path;
+    return QProcess::execute("ffmpeg", arguments) == 0;
+}
+
+// A Bink file of 64x48 pictures at 25 a second (all-zero packets, which decode to a flat picture) with a
+// mono sound track at 22050 Hz whose packets each say 2048 samples and hold the given bytes after that count.
+QByteArray binkFile(int pictures, const std::function<QByteArray()> &soundBytes)
+{
+    QByteArray frames;
+    QList<quint32> offsets;
+    QByteArray head;
+    QDataStream out(&head, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 headLength = 44 + 12 + 4 * pictures;
+    for (int i = 0; i < pictures; ++i) {
+        QByteArray frame;
+        QDataStream f(&frame, QIODevice::WriteOnly);
+        f.setByteOrder(QDataStream::LittleEndian);
+        const QByteArray sound = soundBytes();
+        f << quint32(4 + sound.size()) << quint32(2048 * 2);
+        frame += sound + QByteArray(64, '\0');
+        offsets << ((headLength + quint32(frames.size())) | 1);
+        frames += frame;
+    }
+    const quint32 size = headLength + quint32(frames.size());
+    out.writeRawData("BIKi", 4);
+    out << size - 8 << quint32(pictures) << quint32(frames.size()) << quint32(pictures) << quint32(64) << quint32(48)
+        << quint32(25) << quint32(1) << quint32(0) << quint32(1);
+    // The track: the most it decodes to, rate and flags (one channel), id.
+    out << quint32(0) << quint16(22050) << quint16(0) << quint32(0);
+    for (quint32 offset : offsets)
+        out << offset;
+    return head + frames;
+}
+
+// Moves the timestamps of one video packet of an MPEG-TS file, counted from the last, by the given seconds.
+bool moveVideoPacket(const QString &path, int fromLast, double seconds)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    QList<int> starts;
+    for (int at = 0; at + 188 <= data.size(); at += 188) {
+        const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+        if (p[0] != 0x47 || !(p[1] & 0x40) || !(p[3] & 0x10))
+            continue;
+        const int payload = 4 + ((p[3] & 0x20) ? 1 + p[4] : 0);
+        if (payload + 14 <= 188 && p[payload] == 0 && p[payload + 1] == 0 && p[payload + 2] == 1
+            && p[payload + 3] == 0xe0)
+            starts << at + payload;
+    }
+    if (fromLast > starts.size())
+        return false;
+    auto *pes = reinterpret_cast<uchar *>(data.data() + starts[starts.size() - fromLast]);
+    const qint64 shift = qint64(seconds * 90000);
+    // The PTS, and the DTS when there is one: 33 bits in five bytes with marker bits.
+    for (int field = 0; field < ((pes[7] & 0x40) ? 2 : 1); ++field) {
+        uchar *b = pes + 9 + 5 * field;
+        const qint64 ts = (qint64((b[0] >> 1) & 7) << 30 | b[1] << 22 | (b[2] >> 1) << 15 | b[3] << 7 | b[4] >> 1) + shift;
+        b[0] = uchar((b[0] & 0xf0) | ((ts >> 29) & 0x0e) | 1);
+        b[1] = uchar(ts >> 22);
+        b[2] = uchar(((ts >> 14) & 0xfe) | 1);
+        b[3] = uchar(ts >> 7);
+        b[4] = uchar(((ts << 1) & 0xfe) | 1);
+    }
+    return file.seek(0) && file.write(data) == data.size();
+}
+
 int binOf(double hz, const Spectrum &s)
 {
     return int(hz / (s.rate / 2.0) * (s.length / 2) + 0.5);
@@ -147,13 +229,15 @@ private slots:
     void displayAspect();
     void snapshot();
     void audioBlock();
-    void volumeClipsInsteadOfWrapping();
+    void volumeScale_data();
+    void volumeScale();
     void callbackReplaced();
     void acceptedFormats();
     void callbackCallsBack();
     void pausedSeeksShowTheirTarget();
     void presenterTakesWhatItLookedAt();
     void producerWaitsForRoomInTheQueue();
+    void abortedQueueLetsItsConsumerSleep();
     void takenPictureIsHandedOverBeforeTheProducerGoesOn();
     void queueHoldsPicturesByBytes_data();
     void queueHoldsPicturesByBytes();
@@ -168,6 +252,9 @@ private slots:
     void seekFarPastTheEndOfAnUnknownLength();
     void stepsOnStampsFarApart();
     void damagedLastPicturesEnd();
+    void soundFailingForEverCloses_data();
+    void soundFailingForEverCloses();
+    void pictureStampedFarAheadIsNotWaitedFor();
     void framesCounted_data();
     void framesCounted();
     void clockStartsWithTheFirstPicture();
@@ -767,24 +854,46 @@ void TestPlayer::audioBlock()
     QVERIFY(!codecGetAudioBuffer(m_player, 1));
 }
 
-void TestPlayer::volumeClipsInsteadOfWrapping()
+void TestPlayer::volumeScale_data()
 {
-    // A full-scale tone doubled clips to a square-ish wave: its peak stays at 1 kHz and at full height.
+    QTest::addColumn<double>("toneDb");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<double>("heardDb");
+
+    // The full volume is the source's own level: a full-scale tone stays whole, a tone at -6 dBFS stays there.
+    QTest::newRow("full scale at 200") << 0.0 << 200 << 0.0;
+    QTest::newRow("-6 dBFS at 200") << -6.0 << 200 << -6.0;
+    QTest::newRow("-6 dBFS at 100") << -6.0 << 100 << -12.0;
+    QTest::newRow("-6 dBFS at 50") << -6.0 << 50 << -18.0;
+}
+
+void TestPlayer::volumeScale()
+{
+    QFETCH(double, toneDb);
+    QFETCH(int, volume);
+    QFETCH(double, heardDb);
+
+    // ffmpeg's sine is an eighth of full scale: raised to the tone's level, on both channels.
     QTemporaryDir dir;
-    const QString loud = dir.filePath(QStringLiteral("loud.wav"));
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    const double gain = 8 * std::pow(10.0, toneDb / 20) * 0.999;
     QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
                                {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("sine=frequency=1000:sample_rate=44100:duration=3,volume=7.9"), loud}),
+                                QStringLiteral("sine=frequency=1000:sample_rate=44100:duration=30,volume=%1,pan=stereo|c0=c0|c1=c0")
+                                    .arg(gain, 0, 'f', 4),
+                                tone}),
              0);
-    QVERIFY(codecOpenFile(m_player, loud.toUtf8().constData(), 0, 0, nullptr, nullptr));
-    codecSetVolume(m_player, 200);
+    QVERIFY(codecOpenFile(m_player, tone.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    codecSetVolume(m_player, volume);
     QVERIFY(codecPlay(m_player));
-    QTRY_VERIFY_WITH_TIMEOUT(!spectrum(m_player).silent, 10000);
-    QTest::qWait(100);
+    // Read once the window holds nothing of the start. The spectrum's scale: a full-scale sine is 65535, 80 dB
+    // below it 0.
+    QTRY_VERIFY_WITH_TIMEOUT(codecGetCurrentTime(m_player) > 500000, 10000);
     const Spectrum s = spectrum(m_player);
-    QVERIFY(qAbs(s.peak - binOf(1000, s)) <= 1);
-    QVERIFY(s.peakValue > 64000);
+    QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
+    const double heard = s.peakValue / 65535.0 * 80 - 80;
+    QVERIFY2(qAbs(heard - heardDb) < 1.5, qPrintable(QStringLiteral("%1 dB heard").arg(heard)));
     codecSetVolume(m_player, 0);
     QTRY_VERIFY_WITH_TIMEOUT(spectrum(m_player).silent, 10000);
 }
@@ -985,6 +1094,25 @@ void TestPlayer::producerWaitsForRoomInTheQueue()
         QCOMPARE(int(result), round == 2 ? 0 : 1);
         frames.flush(1);
     }
+}
+
+void TestPlayer::abortedQueueLetsItsConsumerSleep()
+{
+    // A pipeline being stopped aborts its queues before its threads are joined, which may take a while: the
+    // consumer sleeps meanwhile instead of finding the queue changed at every look. The abort itself wakes it
+    // once, and so does a wake after it.
+    rq::FrameQueue frames(2);
+    const uint64_t before = frames.generation();
+    std::thread consumer([&] { frames.waitChange(before); });
+    frames.abort();
+    consumer.join();
+    const uint64_t seen = frames.generation();
+    const auto deadline = rq::FrameQueue::Clock::now() + std::chrono::milliseconds(200);
+    frames.waitChange(seen, deadline);
+    QVERIFY(rq::FrameQueue::Clock::now() >= deadline);
+    std::thread waker([&] { frames.wake(); });
+    frames.waitChange(seen);
+    waker.join();
 }
 
 void TestPlayer::takenPictureIsHandedOverBeforeTheProducerGoesOn()
@@ -1371,12 +1499,7 @@ void TestPlayer::damagedLastPicturesEnd()
     // broken. Four frame threads answer those failures after the end packet was sent, before the end itself.
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("damaged.mp4"));
-    QCOMPARE(QProcess::execute("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                          "color=black:size=320x240:rate=25:duration=1,format=yuv420p,"
-                                          "geq=lum='2*N':cb=128:cr=128",
-                                          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt",
-                                          "yuv420p", clip}),
-             0);
+    QVERIFY(makeCountedClip(clip, 1, false));
     QProcess probe;
     probe.start("ffprobe", {"-loglevel", "error", "-select_streams", "v", "-show_entries", "packet=pos", "-of",
                             "csv=p=0", clip});
@@ -1405,6 +1528,77 @@ void TestPlayer::damagedLastPicturesEnd()
     QCOMPARE(codecStepFrame(m_player, 1), 0);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("step answered after %1 ms").arg(timer.elapsed())));
     QCOMPARE(m_recorder.counterFrame(), 22);
+}
+
+void TestPlayer::soundFailingForEverCloses_data()
+{
+    QTest::addColumn<int>("noise");
+    // Shorter than a block of sound, a packet leaves the decoder failing on it at every call ("Incomplete
+    // packet"); noise fails now and then.
+    QTest::newRow("4 bytes after the sample count") << 4;
+    QTest::newRow("200 bytes of noise") << 200;
+}
+
+void TestPlayer::soundFailingForEverCloses()
+{
+    QFETCH(int, noise);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("failing.bik"));
+    std::mt19937 random(noise);
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(binkFile(100, [&] {
+        QByteArray bytes(noise, '\0');
+        for (char &c : bytes)
+            c = noise == 4 ? char(c + 1) : char(random());
+        return bytes;
+    }));
+    file.close();
+
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QCOMPARE(codecHasAudio(m_player), 1);
+    QVERIFY(codecPlay(m_player));
+    QTRY_VERIFY_WITH_TIMEOUT(codecGetCurrentTime(m_player) > 1000000, 30000);
+    QVERIFY(m_recorder.count() > 0);
+    if (noise == 4) {
+        // Nothing of the sound decodes: its end is the end of what failed, and the pictures play on to theirs.
+        QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 30000);
+        int64_t shown = 0, dropped = 0;
+        codecGetFrameCounts(m_player, &shown, nullptr, &dropped);
+        QCOMPARE(shown + dropped, int64_t(100));
+    }
+    QVERIFY(codecPause(m_player));
+
+    // The close comes back while the decoder still holds what it fails on.
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        codecClosePlayer(m_player);
+        closed = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 60000);
+    closer.join();
+    QCOMPARE(codecHasAudio(m_player), 0);
+}
+
+void TestPlayer::pictureStampedFarAheadIsNotWaitedFor()
+{
+    // 4 s of 100 counted pictures with a tone in MPEG-TS; the 20th picture from the end stamped 13 hours later,
+    // as a timestamp discontinuity or damage may stamp it.
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("far.ts"));
+    QVERIFY(makeCountedClip(clip, 4, true));
+    QVERIFY(moveVideoPacket(clip, 20, 13 * 3600));
+
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForCounterFrame(0));
+    QVERIFY(codecPlay(m_player));
+    QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 60000);
+    // Every picture was shown or dropped as late, up to the last one.
+    int64_t shown = 0, dropped = 0;
+    codecGetFrameCounts(m_player, &shown, nullptr, &dropped);
+    QCOMPARE(shown + dropped, int64_t(100));
+    QCOMPARE(m_recorder.counterFrame(), 99);
+    QVERIFY(codecGetCurrentTime(m_player) <= codecGetDuration(m_player));
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)
