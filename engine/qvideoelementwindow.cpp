@@ -32,11 +32,16 @@ void QVideoElementWindow::SetOpenGl(bool openGl)
         connect(glView, &NSOpenGLVideoView::emitFrameDropped, this, &QVideoElementWindow::emitFrameDropped);
         // A native child window of its own: the picture is drawn once, straight to the screen.
         view = QWidget::createWindowContainer(glView, this);
+        // A native container holds the view inside the pane's own windows, which clip it and take it down with
+        // them; an alien one would hang it on the top-level window, over whatever lies there.
+        view->setAttribute(Qt::WA_NativeWindow);
         view->setAttribute(Qt::WA_MouseTracking);
         // What the container shows is the view's own drawing: the window's backing store neither paints its area
         // nor sends it to the X server (an area that is not the window's full width is first copied into a
         // buffer of its size, which the window system then keeps: 2.6 MB at 1080p in a 1085x644 window).
-        view->setAttribute(Qt::WA_PaintOnScreen);
+        view->setAttribute(Qt::WA_OpaquePaintEvent);
+        view->setAttribute(Qt::WA_NoSystemBackground);
+        view->setUpdatesEnabled(false);
     } else {
         auto *bitmapView = new NSVideoView(this);
         connect(bitmapView, &NSVideoView::emitFrameDropped, this, &QVideoElementWindow::emitFrameDropped);

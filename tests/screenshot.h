@@ -1,11 +1,12 @@
 #ifndef SCREENSHOT_H
 #define SCREENSHOT_H
 
-// Pictures of windows for the documentation.
+// Pictures of windows, for the documentation and for what a test sees on the screen.
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 
 // The window as it stands on a dark desktop, with that much of the desktop round it.
@@ -18,6 +19,13 @@ inline QImage windowPicture(QWidget &window, int margin)
     picture.fill(QColor(30, 30, 30));
     QPainter(&picture).drawPixmap(margin, margin, shot);
     return picture;
+}
+
+// What the screen shows over an area of the widget, native child windows and windows above included.
+inline QImage screenAt(const QWidget &widget, const QRect &area)
+{
+    const QPoint at = widget.mapToGlobal(area.topLeft());
+    return widget.screen()->grabWindow(0, at.x(), at.y(), area.width(), area.height()).toImage();
 }
 
 // Keeps the picture in <build>/screenshots, and also in the folder named by ZR_SCREENSHOT_DIR when set.

@@ -11,6 +11,7 @@
 
 #include "glleaks.h"
 #include "openglview.h"
+#include "screenshot.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,7 @@ private slots:
     void paneRepaintsLeaveTheOpenGlViewOut();
     void newOpenGlViewIsNotPaintedUnder();
     void framesReachTheView();
+    void pictureStaysInsideThePane();
     void bitmapViewTakesPackedFramesOnly();
     void replacingViewWhileDelivering();
     void frameCountsOfTheView();
@@ -283,6 +285,56 @@ void tst_QMediaElementWindow::framesReachTheView()
         return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
     };
     QTRY_VERIFY_WITH_TIMEOUT(RawVideoFrame::mismatch(onScreen(), expected, 24) < 0.05, 30000);
+}
+
+// The picture is the pane's: a pane made narrower than the picture element cuts the picture at its edge, and a
+// hidden pane takes its picture with it, however the element lies. Hosted as the player window hosts it.
+void tst_QMediaElementWindow::pictureStaysInsideThePane()
+{
+    RawVideoFrame frame = RawVideoFrame::yuv420p(m_dir.path(), "testsrc2", 320, 240, 0);
+    QVERIFY(!frame.isNull());
+    QWidget window;
+    window.resize(900, 700);
+    window.setPalette(QPalette(QColor(40, 90, 160)));
+    auto *pane = new QMediaElementWindow(&window);
+    pane->setWindowFlags(Qt::FramelessWindowHint);
+    pane->setGeometry(50, 50, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pane->SetOpenGl(true);
+    pane->setVideoElementSize(4, 3);
+    QVERIFY(exposedOpenGlView(&window));
+    std::thread([&] { pane->showYUVImage(frame.planes(), 320, 240, frame.strides()); }).join();
+    // The right half of the pane's first place: the share of it that the picture covers, read until it is
+    // covered (or bare).
+    const QRect right(450, 50, 400, 600);
+    QImage bare(right.size(), QImage::Format_RGB32);
+    bare.fill(window.palette().color(QPalette::Window));
+    auto covered = [&](bool picture) {
+        double share = -1;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                share = RawVideoFrame::mismatch(screenAt(window, right), bare, 8);
+                return picture ? share > 0.9 : share < 0.01;
+            },
+            30000));
+        return share;
+    };
+    double share = covered(true);
+    QVERIFY2(share > 0.9, qPrintable(QString::number(share)));
+
+    // Nothing refits the element (a stopped medium has no picture size): it still reaches past the pane.
+    pane->resize(400, 600);
+    QCOMPARE(element(*pane)->geometry(), QRect(0, 0, 800, 600));
+    share = covered(false);
+    QVERIFY2(share < 0.01, qPrintable(QString::number(share)));
+
+    pane->resize(800, 600);
+    share = covered(true);
+    QVERIFY2(share > 0.9, qPrintable(QString::number(share)));
+    pane->hide();
+    share = covered(false);
+    QVERIFY2(share < 0.01, qPrintable(QString::number(share)));
 }
 
 void tst_QMediaElementWindow::bitmapViewTakesPackedFramesOnly()

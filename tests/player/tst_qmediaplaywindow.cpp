@@ -4,11 +4,14 @@
 #include "playwindowhost.h"
 
 #include "engine/playmetatypes.h"
+#include "engine/rawvideoframe.h"
 #include "levelbars.h"
 #include "player/qaudiodatawidget.h"
 #include "player/qloadingdlg.h"
+#include "screenshot.h"
 #include "services/qianyutil.h"
 #include "services/qsettingxml.h"
+#include "shell/qmenumanager.h"
 #include "toolkit/qzrbaseslider.h"
 #include "toolkit/qzrmessagebox.h"
 
@@ -16,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSemaphore>
@@ -52,6 +56,8 @@ private slots:
     void toolTips();
     void settingsFollowTheMedium();
     void historyAndSettingsDialog();
+    void stopAndThePanel_data();
+    void stopAndThePanel();
 
 private:
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
@@ -94,6 +100,35 @@ int litBars(const Host &host)
 QString settingsFile()
 {
     return QIAnyUtil::getAppDataPath() + "/DefaultSetting.xml";
+}
+
+// The menus wired to the host's window as the main window wires them: their keys reach the window.
+QMenuManager *addMenus(Host &host)
+{
+    auto *menus = new QMenuManager(&host.main);
+    menus->setPlayObject(&host.player);
+    menus->setSettingManager(&host.hub);
+    menus->setMediaInfos(&host.infos);
+    menus->setMessageForm(host.popup);
+    menus->setSettingDlg(host.settingDlg);
+    menus->initMenu();
+    menus->updateMenu();
+    host.window->setMenuManager(menus);
+    return menus;
+}
+
+// Reads the screen over an area of the widget until the share of it that differs from the expected picture
+// passes the bound (from below when above is true); the last share read.
+double unlikeOnScreen(const QWidget &widget, const QRect &area, const QImage &expected, double bound, bool above)
+{
+    double share = -1;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            share = RawVideoFrame::mismatch(screenAt(widget, area), expected, 8);
+            return above ? share > bound : share < bound;
+        },
+        Long));
+    return share;
 }
 
 // Shows the host and plays the counter clip in Single Loop; the clip played.
@@ -694,6 +729,59 @@ void tst_QMediaPlayWindow::historyAndSettingsDialog()
     host.window->PlayVideoFile(&movie);
     QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
     QTest::mouseClick(child<QWidget>(host.bar, "m_btnSetttings"), Qt::LeftButton);
+}
+
+void tst_QMediaPlayWindow::stopAndThePanel_data()
+{
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("the bar's Stop: the cover") << true;
+    QTest::newRow("the menus' Stop, Ctrl+Space: the pane stays") << false;
+}
+
+// After a stop the picture covers neither the cover nor the playlist panel that the window then makes room
+// for, and the next play brings it back. The menus' Stop leaves the pane up with its last picture.
+void tst_QMediaPlayWindow::stopAndThePanel()
+{
+    QFETCH(bool, bar);
+    Host host;
+    addMenus(host);
+    // The playlist panel, made with the main window and hidden.
+    QListWidget panel(&host.main);
+    panel.addItems({"clip.mp4", "audio.mp3", "movie.mkv"});
+    panel.hide();
+    host.show();
+    QWidget *cover = host.pane("m_cover");
+    // The middle of the window, clear of the popup, the bar and the overlay.
+    const QRect middle(200, 150, 300, 200);
+    const QImage coverDrawn = cover->grab(middle).toImage();
+    PlayItemInfo clip = probed(fixture("clip.mp4"));
+    host.window->PlayVideoFile(&clip);
+    double share = unlikeOnScreen(*host.window, middle, coverDrawn, 0.5, true);
+    QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
+
+    if (bar) {
+        child<QAbstractButton>(host.bar, "m_btnStop")->click();
+        share = unlikeOnScreen(*host.window, middle, coverDrawn, 0.01, false);
+        QVERIFY2(share < 0.01, qPrintable(QString::number(share)));
+    } else {
+        QTest::keyClick(host.window, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(!host.pane("m_mediaVideo")->isHidden());
+    }
+    QCOMPARE(host.player.getPlayerState(), PlayState_Stopped);
+
+    // The panel opens as the main window opens it: the player window narrows, the panel takes the room.
+    host.window->resize(540, 500);
+    panel.setGeometry(540, 0, 260, 500);
+    panel.show();
+    const QImage panelDrawn = panel.grab().toImage();
+    share = unlikeOnScreen(panel, panel.rect(), panelDrawn, 0.01, false);
+    QVERIFY2(share < 0.01, qPrintable(QString::number(share)));
+
+    const QRect narrowed(100, 150, 300, 200);
+    const QImage narrowedCover = cover->grab(narrowed).toImage();
+    child<QAbstractButton>(host.bar, "m_btnPlay")->click();
+    share = unlikeOnScreen(*host.window, narrowed, narrowedCover, 0.5, true);
+    QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
 }
 
 QTEST_MAIN(tst_QMediaPlayWindow)
