@@ -193,6 +193,7 @@ void QMediaPlayWindow::setMenuManager(QMenuManager *menuManager)
     connect(menuManager, &QMenuManager::emitSetPlayerProgram, this, [this](int index) { setPlayerProgram(index); });
     connect(menuManager, &QMenuManager::emitWindowAlwaysFront, this, &QMediaPlayWindow::windowAlwaysFront);
     connect(menuManager, &QMenuManager::emitSnapShot, this, &QMediaPlayWindow::OnScreenshots);
+    connect(menuManager, &QMenuManager::emitPlay, this, &QMediaPlayWindow::onPlay);
 }
 
 void QMediaPlayWindow::updateMenu()

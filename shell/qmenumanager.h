@@ -72,6 +72,8 @@ signals:
     void emitSetPlayerProgram(int programIndex);
     void emitPlayVideoFile(PlayItemInfo *playItemInfo);
     void emitDragMediaPlayItemInfo(PlayItemInfo playItemInfo);
+    // Play was asked for a stopped medium: the player window starts it as its own Play does.
+    void emitPlay();
 
 public slots:
     // Playback.

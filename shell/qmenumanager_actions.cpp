@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QMetaMethod>
 #include <QWidget>
 
 namespace {
@@ -29,11 +30,17 @@ void QMenuManager::showToolTip(QString text)
     m_pMessageForm->show();
 }
 
+// A stop (the playlist's too, at the end of the list) took the title and reset the playback settings: the
+// player window, where one listens, names the medium again and gives the settings back as it starts it.
 void QMenuManager::actPlay()
 {
     if (!m_pPlayObject)
         return;
-    m_pPlayObject->StartPlay();
+    const bool windowListens = isSignalConnected(QMetaMethod::fromSignal(&QMenuManager::emitPlay));
+    if (m_pPlayObject->getPlayerState() == PlayState_Stopped && windowListens)
+        emit emitPlay();
+    else
+        m_pPlayObject->StartPlay();
     if (!m_pPlayObject->isPlayer())
         return;
     updateNormalMenu(true);

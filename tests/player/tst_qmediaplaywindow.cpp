@@ -58,6 +58,8 @@ private slots:
     void historyAndSettingsDialog();
     void stopAndThePanel_data();
     void stopAndThePanel();
+    void playAgainAfterTheEnd_data();
+    void playAgainAfterTheEnd();
 
 private:
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
@@ -782,6 +784,85 @@ void tst_QMediaPlayWindow::stopAndThePanel()
     child<QAbstractButton>(host.bar, "m_btnPlay")->click();
     share = unlikeOnScreen(*host.window, narrowed, narrowedCover, 0.5, true);
     QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
+}
+
+void tst_QMediaPlayWindow::playAgainAfterTheEnd_data()
+{
+    QTest::addColumn<bool>("key");
+    QTest::newRow("Space") << true;
+    QTest::newRow("the bar's Play") << false;
+}
+
+// At its last row the playlist stops the file that ended, which resets the playback settings and the title.
+// Played again, the file is named again and gets back what was kept before: the brightness, on the picture,
+// and the subtitle file chosen.
+void tst_QMediaPlayWindow::playAgainAfterTheEnd()
+{
+    QFETCH(bool, key);
+    Host host;
+    QMenuManager *menus = addMenus(host);
+    connect(host.window, &QMediaPlayWindow::emitPlayNextMedia, host.window, &QMediaPlayWindow::onStopPlay);
+    QStringList titles;
+    connect(host.window, &QMediaPlayWindow::emitPlayerToChangeTitle, this, [&](QString title) { titles << title; });
+    host.show();
+    PlayItemInfo clip = probed(fixture("clip.mp4"));
+    host.add(clip);
+    host.window->PlayVideoFile(&clip);
+    host.window->onPausePlay();
+    QCOMPARE(host.player.getPlayerState(), PlayState_Paused);
+    // The mean grey of the middle of the picture on the screen, read until it passes the bound.
+    const QRect middle(200, 150, 300, 200);
+    auto greyAbove = [&](double bound) {
+        double grey = -1;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                const QImage shown = screenAt(*host.window, middle);
+                grey = qGray(shown.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0));
+                return grey > bound;
+            },
+            Long));
+        return grey;
+    };
+    // The colours of the test picture are neither dark nor light.
+    const double neutral = greyAbove(60);
+    QVERIFY2(neutral > 60 && neutral < 180, qPrintable(QString::number(neutral)));
+
+    QFile subtitle(path("kept.srt"));
+    QVERIFY(subtitle.open(QIODevice::WriteOnly));
+    subtitle.write("1\n00:00:00,000 --> 00:00:09,000\nKept\n");
+    subtitle.close();
+    onModal<QFileDialog>(this, [&](QFileDialog *dialog) {
+        child<QLineEdit>(dialog, "fileNameEdit")->setText(subtitle.fileName());
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    menus->actAddSubtitle();
+    QTest::mouseClick(child<QWidget>(host.bar, "m_btnSetttings"), Qt::LeftButton);
+    emit child<QZRBaseSlider>(host.settingDlg, "m_sliderBrightness")->sendProgressValue(1.0);
+    child<QAbstractButton>(host.settingDlg, "m_btnOk")->click();
+    double grey = greyAbove(neutral + 40);
+    QVERIFY2(grey > neutral + 40, qPrintable(QString::number(grey)));
+    host.window->onPlay();
+
+    QTRY_COMPARE_WITH_TIMEOUT(host.player.getPlayerState(), PlayState_Stopped, Long);
+    QCOMPARE(titles.value(titles.size() - 1, "no title"), QString());
+    EffectSettings effects;
+    host.hub.getEffectSettings(effects);
+    QCOMPARE(effects.m_brightness, 0);
+
+    titles.clear();
+    if (key)
+        QTest::keyClick(host.window, Qt::Key_Space);
+    else
+        child<QAbstractButton>(host.bar, "m_btnPlay")->click();
+    QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
+    QCOMPARE(titles, QStringList{clip.Filename});
+    host.hub.getEffectSettings(effects);
+    QCOMPARE(effects.m_brightness, 254);
+    SubtitleValue_Info chosen;
+    host.hub.getSubtitle(chosen);
+    QCOMPARE(QString::fromStdString(chosen.m_itemData), subtitle.fileName());
+    grey = greyAbove(neutral + 40);
+    QVERIFY2(grey > neutral + 40, qPrintable(QString::number(grey)));
 }
 
 QTEST_MAIN(tst_QMediaPlayWindow)
