@@ -4,6 +4,8 @@
 // way it turns; a second start hands its file to the first; "[Close server]" and SIGTERM end a run
 // as a normal quit.
 #include "pictureside.h"
+#include "waitforvalue.h"
+#include "xtool.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -13,6 +15,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+
+namespace {
+
+// A loaded machine may take minutes for a start or a picture.
+const int Long = 180000;
+// A clip in the window covers far more than this many pixels...
+const int Shown = 50000;
+// ...and a full screen of 1600 by 1200 far more than a window of 1085 by 644 can hold.
+const int FullScreen = 1400000;
+const int Windowed = 900000;
+
+}
 
 class tst_ZRPlayer : public QObject
 {
@@ -46,12 +60,14 @@ private:
     int count(Colour colour) const;
     bool waitFor(Colour colour, bool shown) const;
     // Until the screen holds more (or fewer) pixels of the colour than the bound.
-    bool waitForCount(Colour colour, int bound, bool above) const;
+    bool waitForCount(Colour colour, int bound, bool above, int timeout = Long) const;
     QString playList() const;
     // What a tool writes, empty when it fails.
     QString read(const QString &program, const QStringList &arguments) const;
     // The visible windows of the program: its main window is named after it.
     QStringList mainWindows() const;
+    // The one main window once there is one, empty when none comes.
+    QString mainWindow() const;
     // The windows the window manager stacks, bottom first, as decimal ids.
     QStringList stacking() const;
     QRect geometry(const QString &window) const;
@@ -62,6 +78,8 @@ private:
     QStringList windowsOf(const QProcess &process) const;
     // Keys go to the main window once the window manager has made it the active one.
     bool type(const QString &keys) const;
+    // A double click at the pointer, until the screen holds more (or fewer) pixels of the colour than the bound.
+    bool doubleClickUntil(Colour colour, int bound, bool above) const;
 
     QTemporaryDir m_dir;
     QProcess m_player;
@@ -69,14 +87,6 @@ private:
 };
 
 namespace {
-
-// A loaded machine may take minutes for a start or a picture.
-const int Long = 180000;
-// A clip in the window covers far more than this many pixels...
-const int Shown = 50000;
-// ...and a full screen of 1600 by 1200 far more than a window of 1085 by 644 can hold.
-const int FullScreen = 1400000;
-const int Windowed = 900000;
 
 bool matches(int colour, uchar r, uchar g, uchar b)
 {
@@ -136,17 +146,9 @@ void tst_ZRPlayer::initTestCase()
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.start(openbox, {"--sm-disable"});
     QVERIFY(m_windowManager.waitForStarted(Long));
-    QElapsedTimer clock;
-    clock.start();
-    QProcess check;
-    do {
-        check.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-        QVERIFY(check.waitForFinished(Long));
-        if (check.readAllStandardOutput().contains("window id"))
-            return;
-        QTest::qWait(50);
-    } while (clock.elapsed() < Long);
-    QFAIL("the window manager did not come up");
+    const auto managed = [](const QString &check) { return check.contains("window id"); };
+    QVERIFY2(managed(waitForValue([this] { return read("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}); }, managed, Long)),
+             "the window manager did not come up");
 }
 
 void tst_ZRPlayer::cleanupTestCase()
@@ -188,17 +190,10 @@ int tst_ZRPlayer::count(Colour colour) const
     return found;
 }
 
-bool tst_ZRPlayer::waitForCount(Colour colour, int bound, bool above) const
+bool tst_ZRPlayer::waitForCount(Colour colour, int bound, bool above, int timeout) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < Long) {
-        const int found = count(colour);
-        if (above ? found > bound : found < bound)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    const auto beyond = [=](int found) { return above ? found > bound : found < bound; };
+    return beyond(waitForValue([=] { return count(colour); }, beyond, timeout));
 }
 
 bool tst_ZRPlayer::waitFor(Colour colour, bool shown) const
@@ -216,16 +211,19 @@ QString tst_ZRPlayer::playList() const
 
 QString tst_ZRPlayer::read(const QString &program, const QStringList &arguments) const
 {
-    QProcess run;
-    run.start(program, arguments);
-    if (!run.waitForFinished(Long) || run.exitCode() != 0)
-        return QString();
-    return QString::fromLatin1(run.readAllStandardOutput());
+    return runXTool(program, arguments).value_or(QString());
 }
 
 QStringList tst_ZRPlayer::mainWindows() const
 {
     return read("xdotool", {"search", "--onlyvisible", "--name", "^ZRPlayer$"}).split('\n', Qt::SkipEmptyParts);
+}
+
+QString tst_ZRPlayer::mainWindow() const
+{
+    const QStringList windows = waitForValue([this] { return mainWindows(); },
+                                             [](const QStringList &found) { return found.size() == 1; }, Long);
+    return windows.size() == 1 ? windows.first() : QString();
 }
 
 QStringList tst_ZRPlayer::stacking() const
@@ -252,17 +250,14 @@ bool tst_ZRPlayer::movePointer(const QPoint &to) const
            xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
 }
 
-// An accepted connection on the hand-off socket, as the kernel lists it: named after the socket,
-// in the connected state.
 QStringList tst_ZRPlayer::windowsOf(const QProcess &process) const
 {
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process.processId())});
-    if (!search.waitForFinished(Long))
-        return {};
-    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return read("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process.processId())})
+        .split('\n', Qt::SkipEmptyParts);
 }
 
+// An accepted connection on the hand-off socket, as the kernel lists it: named after the socket,
+// in the connected state.
 bool tst_ZRPlayer::handOffConnected() const
 {
     QFile sockets("/proc/net/unix");
@@ -279,22 +274,28 @@ bool tst_ZRPlayer::handOffConnected() const
 
 bool tst_ZRPlayer::xdotool(const QStringList &arguments) const
 {
-    QProcess run;
-    run.start("xdotool", arguments);
-    return run.waitForFinished(Long) && run.exitCode() == 0;
+    return runXTool("xdotool", arguments).has_value();
 }
 
 bool tst_ZRPlayer::type(const QString &keys) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    QStringList windows;
-    while ((windows = mainWindows()).size() != 1) {
-        if (timer.elapsed() > Long)
+    const QString window = mainWindow();
+    return !window.isEmpty() && xdotool({"windowactivate", "--sync", window}) && xdotool({"key", keys});
+}
+
+// The tool may be descheduled between its two clicks for longer than the double-click interval, and the program
+// then sees two single clicks, which change nothing: the double click is sent again. A program that is only slow
+// to show the change would take a second double click back, so each wait is twice as long as the one before.
+bool tst_ZRPlayer::doubleClickUntil(Colour colour, int bound, bool above) const
+{
+    const QDeadlineTimer deadline(Long);
+    for (int wait = 10000; !deadline.hasExpired(); wait *= 2) {
+        if (!xdotool({"click", "--repeat", "2", "--delay", "60", "1"}))
             return false;
-        QTest::qWait(20);
+        if (waitForCount(colour, bound, above, int(qMin<qint64>(wait, deadline.remainingTime()))))
+            return true;
     }
-    return xdotool({"windowactivate", "--sync", windows.first()}) && xdotool({"key", keys});
+    return false;
 }
 
 // Red plays, then blue, then the idle cover; "[Close server]" from a second start ends the run
@@ -352,7 +353,7 @@ void tst_ZRPlayer::copyElsewhereHandsOverAndShowsNoWindow()
 
     start(m_player, {});
     QVERIFY(waitFor(Cover, true));
-    QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, Long);
+    QVERIFY(!mainWindow().isEmpty());
     QProcess copy;
     start(copy, {clip("green.mp4")}, QString(), root + "/bin/ZRPlayer");
     QVERIFY(copy.waitForFinished(Long));
@@ -399,7 +400,7 @@ void tst_ZRPlayer::unplayableFileSaysSo()
     start(m_player, {});
     QVERIFY(waitFor(Cover, true));
     QVERIFY(waitFor(Warning, false));
-    QTRY_COMPARE_WITH_TIMEOUT(mainWindows().size(), 1, Long);
+    QVERIFY(!mainWindow().isEmpty());
     const QStringList before = windowsOf(m_player);
     QProcess second;
     start(second, {clip(file)});
@@ -407,7 +408,7 @@ void tst_ZRPlayer::unplayableFileSaysSo()
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(waitFor(Warning, true));
     // The running side has closed its end of the connection while the box shows.
-    QTRY_VERIFY_WITH_TIMEOUT(!handOffConnected(), Long);
+    QVERIFY(!waitForValue([this] { return handOffConnected(); }, [](bool connected) { return !connected; }, Long));
     // The box is the player's one new window; Enter closes it.
     auto newWindow = [&] {
         QStringList added = windowsOf(m_player);
@@ -415,8 +416,8 @@ void tst_ZRPlayer::unplayableFileSaysSo()
             added.removeAll(window);
         return added.size() == 1 ? added.first() : QString();
     };
-    QString box;
-    QTRY_VERIFY_WITH_TIMEOUT(!(box = newWindow()).isEmpty(), Long);
+    const QString box = waitForValue(newWindow, [](const QString &window) { return !window.isEmpty(); }, Long);
+    QVERIFY(!box.isEmpty());
     QVERIFY(xdotool({"windowactivate", "--sync", box}));
     QVERIFY(xdotool({"key", "Return"}));
     QVERIFY(waitFor(Warning, false));
@@ -455,11 +456,11 @@ void tst_ZRPlayer::escapeLeavesFullScreen()
 void tst_ZRPlayer::rotateClockwiseTurnsThePicture()
 {
     start(m_player, {clip("halves.mp4")});
-    QTRY_COMPARE_WITH_TIMEOUT(redSide(screenGrab()), QString("top"), Long);
+    const auto side = [] { return redSide(screenGrab()); };
+    QCOMPARE(waitForValue(side, [](const QString &now) { return now == "top"; }, Long), QString("top"));
     QVERIFY(type("shift+r"));
-    QString side;
-    QTRY_VERIFY_WITH_TIMEOUT((side = redSide(screenGrab())) != "top" && !side.isEmpty(), Long);
-    QCOMPARE(side, QString("right"));
+    QCOMPARE(waitForValue(side, [](const QString &now) { return now != "top" && !now.isEmpty(); }, Long),
+             QString("right"));
 }
 
 // A double click on the picture fills the whole screen with it the first time as every time: no
@@ -471,13 +472,12 @@ void tst_ZRPlayer::doubleClickFillsTheScreenFirstTime()
     QVERIFY(waitFor(Green, true));
     QVERIFY(count(Green) < Windowed);
     for (int entry = 1; entry <= 2; ++entry) {
-        const QStringList windows = mainWindows();
-        QCOMPARE(windows.size(), 1);
-        QVERIFY(xdotool({"mousemove", "--window", windows.first(), "--sync", "300", "300"}));
-        QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+        const QString window = mainWindow();
+        QVERIFY(!window.isEmpty());
+        QVERIFY(xdotool({"mousemove", "--window", window, "--sync", "300", "300"}));
+        QVERIFY(doubleClickUntil(Green, Windowed, true));
         QVERIFY2(waitForCount(Green, screen - screen / 100, true), qPrintable(QString("entry %1").arg(entry)));
-        QVERIFY(xdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
-        QVERIFY(waitForCount(Green, Windowed, false));
+        QVERIFY(doubleClickUntil(Green, Windowed, false));
     }
 }
 
@@ -488,10 +488,11 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
     start(m_player, {clip("green.mp4")});
     QVERIFY(waitFor(Green, true));
     QVERIFY(type("ctrl+v"));
-    QString dialog;
-    QTRY_VERIFY_WITH_TIMEOUT(!(dialog = read("xdotool", {"search", "--onlyvisible", "--name", "^Settings$"})
-                                            .section('\n', 0, 0)).isEmpty(), Long);
-    const QString main = mainWindows().value(0);
+    const QString dialog = waitForValue(
+        [this] { return read("xdotool", {"search", "--onlyvisible", "--name", "^Settings$"}).section('\n', 0, 0); },
+        [](const QString &window) { return !window.isEmpty(); }, Long);
+    QVERIFY(!dialog.isEmpty());
+    const QString main = mainWindow();
     const QRect player = geometry(main);
     const QRect over = geometry(dialog);
     QVERIFY2(player.contains(over), "the dialog opens over the player");
@@ -517,13 +518,12 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
                 return false;
         return !pieces.isEmpty();
     };
-    QElapsedTimer clock;
-    clock.start();
-    while (!underTheDialog())
-        QVERIFY2(clock.elapsed() < Long, qPrintable(stacking().join(' ') + ", dialog " + dialog));
+    QVERIFY2(waitForValue(underTheDialog, [](bool under) { return under; }, Long),
+             qPrintable(stacking().join(' ') + ", dialog " + dialog));
 
     // Moving over the dialog is leaving the player: the bar and the handle go, though the pointer
     // never rests.
+    QElapsedTimer clock;
     clock.start();
     for (int step = 0; !floating().isEmpty(); ++step) {
         QVERIFY2(clock.elapsed() < Long, "the bar stays up over the dialog");
@@ -537,7 +537,10 @@ void tst_ZRPlayer::altOOpensTheSubtitleFileDialog()
     start(m_player, {clip("green.mp4")});
     QVERIFY(waitFor(Green, true));
     QVERIFY(type("alt+o"));
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool({"search", "--onlyvisible", "--name", "^Open Subtitle File$"}), Long);
+    const QString dialog =
+        waitForValue([this] { return read("xdotool", {"search", "--onlyvisible", "--name", "^Open Subtitle File$"}); },
+                     [](const QString &windows) { return !windows.isEmpty(); }, Long);
+    QVERIFY(!dialog.isEmpty());
     QCOMPARE(m_player.state(), QProcess::Running);
 }
 

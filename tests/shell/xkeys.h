@@ -3,9 +3,10 @@
 
 // Key combinations as another X client sees them, and key presses sent through the X server.
 #include "shell/qglobalshortcut.h"
+#include "xtool.h"
 
-#include <QProcess>
 #include <QStringList>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -41,6 +42,14 @@ public:
         sync();
     }
 
+    // What a window manager does with a window it maps late: maps it and gives it the input focus.
+    void mapAndFocus(WId window)
+    {
+        xcb_map_window(m_connection, xcb_window_t(window));
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window), XCB_CURRENT_TIME);
+        sync();
+    }
+
     // The server's current modifier and lock state.
     quint16 modifierState()
     {
@@ -61,9 +70,7 @@ private:
 // Presses keys through the X server as a keyboard would ("ctrl+alt+F9", "Num_Lock").
 inline bool pressKeys(const QString &keys)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"key", keys});
-    return xdotool.waitForFinished(30000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return runXTool("xdotool", {"key", keys}).has_value();
 }
 
 #endif
