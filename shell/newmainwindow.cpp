@@ -21,13 +21,14 @@
 #include "toolkit/qzrmessagebox.h"
 #include "ui_newmainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -73,6 +74,10 @@ NewMainWindow::NewMainWindow(QWidget *parent) : QZRMainWindowEx(parent), ui(new 
     setGlobalFunction();
 
     installEventFilter(this);
+    // A dialog shown and closed before the window manager mapped it (the loading dialog of a quick load) is
+    // given the focus all the same once mapped: keys would go to a window no one sees.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &NewMainWindow::focusWindowChanged);
     const rectSize corner{50, 50};
     setGridViewInfo(corner, corner, corner, corner);
     resize(1085, 644);
@@ -312,8 +317,23 @@ void NewMainWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+// A hidden window that took the focus gives it back.
+void NewMainWindow::focusWindowChanged(QWindow *window)
+{
+    if (window && !window->isVisible() && isVisible())
+        activateWindow();
+}
+
+// Keys that reach a hidden window meanwhile are the player's.
 bool NewMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()) {
+        const QWidget *window = static_cast<QWidget *>(watched)->window();
+        if (window != this && window->isHidden()) {
+            QCoreApplication::sendEvent(this, event);
+            return true;
+        }
+    }
     if (watched == this) {
         switch (event->type()) {
         case QEvent::FocusIn:

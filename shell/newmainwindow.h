@@ -25,6 +25,7 @@ class QPropertyAnimation;
 class QSettingDlg;
 class QSubtitleSettingDlg;
 class QTimer;
+class QWindow;
 class Ui_NewMainWindow;
 class ZRQPlayObject;
 
@@ -105,6 +106,7 @@ private:
     void updateMaxButtons();
     void dropOnPlayer(const QStringList &paths);
     void buildSettingDlg();
+    void focusWindowChanged(QWindow *window);
     // One "geometry" animation of the current toggle.
     QPropertyAnimation *animate(QWidget *widget, const QRect &from, const QRect &to);
 

@@ -4,6 +4,7 @@
 #include "engine/playmetatypes.h"
 #include "engine/qmediasettingmanager.h"
 #include "player/playbtnwidget.h"
+#include "player/qloadingdlg.h"
 #include "player/qmediaplaywindow.h"
 #include "player/qmessageform.h"
 #include "playlist/qhiddendlg.h"
@@ -17,6 +18,8 @@
 #include "shell/qshortcutmanager.h"
 #include "toolkit/qzrbuttonext.h"
 #include "toolkit/qzrmessagebox.h"
+#include "waitforvalue.h"
+#include "xkeys.h"
 
 #include <QApplication>
 #include <QPropertyAnimation>
@@ -54,6 +57,7 @@ private slots:
     void systemTray();
     void spaceAfterActivation();
     void keysOnEveryWatchedWindow();
+    void keysAfterADialogMappedLate();
     void hotKeysFromTheSettings();
 };
 
@@ -551,6 +555,33 @@ void tst_NewMainWindow::keysOnEveryWatchedWindow()
         hub->getAudioSettings(audio);
         QCOMPARE(audio.m_speed, expected);
     }
+}
+
+// A dialog shown and closed again before the window manager mapped it (the loading dialog of a quick load) is
+// mapped all the same and given the focus: a key typed then still reaches the player, and the main window takes
+// the focus back.
+void tst_NewMainWindow::keysAfterADialogMappedLate()
+{
+    NewMainWindow window;
+    showWindow(window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, Long));
+    QLoadingDlg loading(child<QMediaPlayWindow>(&window));
+    loading.show();
+    loading.close();
+    OtherXClient windowManager;
+    windowManager.mapAndFocus(loading.winId());
+    QVERIFY(pressKeys("shift+f"));
+    auto *hub = child<QMediaSettingManager>(&window);
+    const auto speed = [hub] {
+        AudioSettings audio;
+        hub->getAudioSettings(audio);
+        return audio.m_speed;
+    };
+    QCOMPARE(waitForValue(speed, [](unsigned int now) { return now != 100; }, Long), 120u);
+    QCOMPARE(waitForValue([] { return QApplication::activeWindow(); },
+                          [&window](QWidget *active) { return active == &window; }, Long),
+             &window);
 }
 
 // A stored hot key that does not read back is rewritten to its default; the four are registered.
