@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "glleaks.h"
+#include "waitforvalue.h"
 
 #include <cstdio>
 #include <functional>
@@ -164,11 +165,9 @@ void tst_NSOpenGLVideoView::showSized(NSOpenGLVideoView &view, int width, int he
 void tst_NSOpenGLVideoView::expectPicture(NSOpenGLVideoView &view, const QImage &expected)
 {
     QVERIFY(!expected.isNull());
-    QDeadlineTimer deadline(kWait);
-    double mismatch = 1.0;
-    while ((mismatch = RawVideoFrame::mismatch(view.grabFramebuffer(), expected, kTolerance)) >= kMaxMismatch
-           && !deadline.hasExpired())
-        QTest::qWait(50);
+    const double mismatch =
+        waitForValue([&] { return RawVideoFrame::mismatch(view.grabFramebuffer(), expected, kTolerance); },
+                     [](double now) { return now < kMaxMismatch; }, kWait);
     QVERIFY2(mismatch < kMaxMismatch, qPrintable(QString("mismatch %1").arg(mismatch)));
 }
 
@@ -226,8 +225,9 @@ void tst_NSOpenGLVideoView::magnifiedEdgesMatchTheInside()
     QVERIFY(deliverFromThread(view, frame, true));
     const QPoint centre(width * scale / 2, height * scale / 2);
     const QRgb white = qRgb(255, 255, 255);
-    QImage shown;
-    QTRY_VERIFY_WITH_TIMEOUT(RawVideoFrame::distance((shown = view.grabFramebuffer()).pixel(centre), white) <= 2, kWait);
+    const auto whiteCentre = [&](const QImage &now) { return RawVideoFrame::distance(now.pixel(centre), white) <= 2; };
+    const QImage shown = waitForValue([&view] { return view.grabFramebuffer(); }, whiteCentre, kWait);
+    QVERIFY(whiteCentre(shown));
     QCOMPARE(view.error, GLenum(GL_NO_ERROR));
     const QRgb inside = shown.pixel(centre);
     int worst = 0;
@@ -296,7 +296,9 @@ void tst_NSOpenGLVideoView::clearShowsBlack()
     QVERIFY(deliverFromThread(view, frame, true));
     expectPicture(view, expected);
     QVERIFY(view.showYUVImage(nullptr, 0, 0, nullptr));
-    QTRY_COMPARE_WITH_TIMEOUT(RawVideoFrame::mismatch(view.grabFramebuffer(), black(320, 240), 0), 0.0, kWait);
+    QCOMPARE(waitForValue([&view] { return RawVideoFrame::mismatch(view.grabFramebuffer(), black(320, 240), 0); },
+                          [](double now) { return now == 0.0; }, kWait),
+             0.0);
     QVERIFY(deliverFromThread(view, frame, true));
     expectPicture(view, expected);
 }

@@ -1,5 +1,6 @@
 #include "engine/nsvideoview.h"
 #include "rawvideoframe.h"
+#include "waitforvalue.h"
 
 #include <QtTest>
 
@@ -54,11 +55,14 @@ void tst_NSVideoView::pictureScaledToView()
     std::thread worker([&] { accepted = view.showImage(frame.planes()[0], 719, 481, frame.strides()[0]); });
     worker.join();
     QVERIFY(accepted);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        RawVideoFrame::mismatch(view.grab().toImage().scaled(719, 481, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                expected, tolerance)
-            <= maxShare,
-        30000);
+    const double share = waitForValue(
+        [&] {
+            return RawVideoFrame::mismatch(
+                view.grab().toImage().scaled(719, 481, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), expected,
+                tolerance);
+        },
+        [maxShare](double now) { return now <= maxShare; }, 30000);
+    QVERIFY2(share <= maxShare, qPrintable(QString::number(share)));
 }
 
 void tst_NSVideoView::clearShowsBlack()

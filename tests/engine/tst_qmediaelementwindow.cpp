@@ -4,7 +4,6 @@
 #include "engine/qvideoelementwindow.h"
 #include "rawvideoframe.h"
 
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
@@ -12,6 +11,8 @@
 #include "glleaks.h"
 #include "openglview.h"
 #include "screenshot.h"
+#include "waitforvalue.h"
+#include "xtool.h"
 
 #include <atomic>
 #include <chrono>
@@ -152,8 +153,7 @@ void tst_QMediaElementWindow::mouseEventsRelayed()
 // A real click from the X server on the picture: the OpenGL view's own window lets it through to the pane.
 void tst_QMediaElementWindow::clicksOnThePictureReachThePane()
 {
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    if (xdotool.isEmpty())
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("xdotool is not installed");
     QMediaElementWindow pane;
     pane.setWindowFlags(Qt::FramelessWindowHint);
@@ -166,9 +166,8 @@ void tst_QMediaElementWindow::clicksOnThePictureReachThePane()
     QVERIFY(view);
     QSignalSpy pressed(&pane, &QMediaElementWindow::emitMousePressEvent);
     const QPoint middle = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
-    QCOMPARE(QProcess::execute(xdotool, {"mousemove", QString::number(middle.x()), QString::number(middle.y()),
-                                         "click", "1"}),
-             0);
+    QVERIFY(runXTool("xdotool", {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"})
+                .has_value());
     QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, 30000);
 }
 
@@ -278,13 +277,15 @@ void tst_QMediaElementWindow::framesReachTheView()
     worker.join();
     QVERIFY(accepted);
     const QImage expected = RawVideoFrame::reference(m_dir.path(), "testsrc2", 719, 481);
-    QTRY_VERIFY_WITH_TIMEOUT(RawVideoFrame::mismatch(view->grabFramebuffer(), expected, 24) < 0.05, 30000);
+    const auto matches = [](double mismatch) { return mismatch < 0.05; };
+    QVERIFY(matches(waitForValue([&] { return RawVideoFrame::mismatch(view->grabFramebuffer(), expected, 24); }, matches,
+                               30000)));
     // And on the screen.
     const QRect area(element(*pane)->mapTo(&window, QPoint(0, 0)), QSize(719, 481));
     auto onScreen = [&] {
         return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(RawVideoFrame::mismatch(onScreen(), expected, 24) < 0.05, 30000);
+    QVERIFY(matches(waitForValue([&] { return RawVideoFrame::mismatch(onScreen(), expected, 24); }, matches, 30000)));
 }
 
 // The picture is the pane's: a pane made narrower than the picture element cuts the picture at its edge, and a
@@ -311,14 +312,8 @@ void tst_QMediaElementWindow::pictureStaysInsideThePane()
     QImage bare(right.size(), QImage::Format_RGB32);
     bare.fill(window.palette().color(QPalette::Window));
     auto covered = [&](bool picture) {
-        double share = -1;
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                share = RawVideoFrame::mismatch(screenAt(window, right), bare, 8);
-                return picture ? share > 0.9 : share < 0.01;
-            },
-            30000));
-        return share;
+        return waitForValue([&] { return RawVideoFrame::mismatch(screenAt(window, right), bare, 8); },
+                            [picture](double share) { return picture ? share > 0.9 : share < 0.01; }, 30000);
     };
     double share = covered(true);
     QVERIFY2(share > 0.9, qPrintable(QString::number(share)));
@@ -391,8 +386,8 @@ void tst_QMediaElementWindow::replacingViewWhileDelivering()
     QVERIFY(view);
     QCoreApplication::sendPostedEvents();
     QVERIFY(pane.showYUVImage(planar.planes(), 320, 240, planar.strides()));
-    QTRY_VERIFY_WITH_TIMEOUT(view->grabFramebuffer().pixel(view->width() / 2, view->height() / 2) != qRgb(0, 0, 0),
-                             30000);
+    const auto middle = [view] { return view->grabFramebuffer().pixel(view->width() / 2, view->height() / 2); };
+    QVERIFY(waitForValue(middle, [](QRgb pixel) { return pixel != qRgb(0, 0, 0); }, 30000) != qRgb(0, 0, 0));
 }
 
 // The pane tells what its current view drew and refused; a new view starts from nothing.

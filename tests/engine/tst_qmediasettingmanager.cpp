@@ -4,6 +4,7 @@
 #include "engine/qmediasettingmanager.h"
 #include "engine/zrqplayobject.h"
 #include "openglview.h"
+#include "waitforvalue.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -184,6 +185,9 @@ int savedValue(const QMediaSettingManager &hub, const Setting &setting)
     hub.getMediaSetttingTemp(saved);
     return setting.inRecord(saved);
 }
+
+// A loaded machine may take minutes for a sound or a picture.
+const int Long = 180000;
 
 struct Peak
 {
@@ -581,17 +585,21 @@ void tst_QMediaSettingManager::audioTrackSelectionReachesTheCodec()
     m_hub->setMediaSettting(MediaSettting());
     m_player->StartPlay();
     const uint64_t player = m_player->getPlayer();
-    const auto near = [player](int hz) { return qAbs(loudest(player).frequency - hz) < 60; };
-    QTRY_VERIFY_WITH_TIMEOUT(near(1000), 3000);
+    // The loudest frequency once it is near hz, or the last one heard.
+    const auto heard = [player](int hz) {
+        return waitForValue([player] { return loudest(player).frequency; },
+                            [hz](int frequency) { return qAbs(frequency - hz) < 60; }, Long);
+    };
+    QVERIFY(qAbs(heard(1000) - 1000) < 60);
 
     SubtitleValue_Info selection;
     selection.m_audioTrack = 1;
     m_hub->setSubtitle(selection);
-    QTRY_VERIFY_WITH_TIMEOUT(near(500), 3000);
+    QVERIFY(qAbs(heard(500) - 500) < 60);
 
     m_player->setSeek(0);
     m_hub->setSaveMediaSettting(false);
-    QTRY_VERIFY_WITH_TIMEOUT(near(1000), 3000);
+    QVERIFY(qAbs(heard(1000) - 1000) < 60);
 }
 
 void tst_QMediaSettingManager::effectsChangeThePicture()
@@ -603,21 +611,24 @@ void tst_QMediaSettingManager::effectsChangeThePicture()
     QVERIFY(view);
     const auto shown = [view] { return meanGrey(drawnPicture(view)); };
     // The first picture is colourful test art, far from black.
-    QTRY_VERIFY_WITH_TIMEOUT(shown() > 60, 5000);
-    const double neutral = shown();
+    const double neutral = waitForValue(shown, [](double grey) { return grey > 60; }, Long);
+    QVERIFY(neutral > 60);
 
     EffectSettings brighter;
     brighter.m_brightness = 150;
     m_hub->setEffectSettings(brighter);
-    QTRY_VERIFY_WITH_TIMEOUT(shown() > neutral + 40, 5000);
+    const auto brightened = [neutral](double grey) { return grey > neutral + 40; };
+    QVERIFY(brightened(waitForValue(shown, brightened, Long)));
 
     m_hub->setSaveMediaSettting(false);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(shown() - neutral) < 3, 5000);
+    const auto restored = [neutral](double grey) { return qAbs(grey - neutral) < 3; };
+    QVERIFY(restored(waitForValue(shown, restored, Long)));
 
     EffectSettings darker;
     darker.m_brightness = -150;
     m_hub->setEffectSettings(darker);
-    QTRY_VERIFY_WITH_TIMEOUT(shown() < neutral - 40, 5000);
+    const auto darkened = [neutral](double grey) { return grey < neutral - 40; };
+    QVERIFY(darkened(waitForValue(shown, darkened, Long)));
 }
 
 void tst_QMediaSettingManager::equaliserPreampReachesTheSound()

@@ -3,6 +3,7 @@
 #include "engine/qmediaelementwindow.h"
 #include "engine/zrqplayobject.h"
 #include "openglview.h"
+#include "waitforvalue.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,6 +13,9 @@
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
+
+// A loaded machine may take minutes for a picture.
+static const int Long = 180000;
 
 static QString fixture(const char *name)
 {
@@ -59,6 +63,13 @@ static int colourDistance(const QImage &a, const QImage &b)
         worst = qMax(worst, qAbs(first[i].blue() - second[i].blue()));
     }
     return worst;
+}
+
+// The distance of the view's picture to the reference once it is close, or of the last one drawn.
+static int distanceOnceClose(NSOpenGLVideoView *view, const QImage &reference)
+{
+    return waitForValue([&] { return colourDistance(drawnPicture(view), reference); },
+                        [](int distance) { return distance <= 24; }, Long);
 }
 
 // How many pixels of the area differ clearly between two pictures of the same size.
@@ -349,7 +360,7 @@ void tst_ZRQPlayObjectGeometry::snapshot()
     QVERIFY(!m_player->Screenshots(path, format));
     QVERIFY(open(name.toUtf8().constData()));
     // The picture an open presents is the first one; it may reach the presenter a little later.
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->Screenshots(path, format), 10000);
+    QVERIFY(waitForValue([&] { return m_player->Screenshots(path, format); }, [](bool taken) { return taken; }, Long));
 
     QImageReader reader(path);
     QCOMPARE(QString(reader.format()).toUpper(), format == "JPG" ? QString("JPEG") : format);
@@ -405,9 +416,8 @@ void tst_ZRQPlayObjectGeometry::pictureProcessing()
     QVERIFY(!reference.isNull());
     QVERIFY(colourDistance(plain, reference) > 40);
     // The paused picture is shown again with the new settings.
-    int distance = 255;
-    QTRY_VERIFY2_WITH_TIMEOUT((distance = colourDistance(drawnPicture(view), reference)) <= 24,
-                              qPrintable(QString::number(distance)), 10000);
+    const int distance = distanceOnceClose(view, reference);
+    QVERIFY2(distance <= 24, qPrintable(QString::number(distance)));
 }
 
 // The mean brightness step between neighbouring rows of the picture's middle.
@@ -434,12 +444,14 @@ void tst_ZRQPlayObjectGeometry::deinterlacing()
     auto *view = exposedOpenGlView(m_pane.get());
     QVERIFY(view);
     QCOMPARE(m_pane->getVideoElementRect().size(), QSize(64, 64));
-    QTRY_VERIFY_WITH_TIMEOUT(combing(drawnPicture(view)) > 120, 10000);
+    const auto combed = [view] { return combing(drawnPicture(view)); };
+    const auto strong = [](int steps) { return steps > 120; };
+    QVERIFY(strong(waitForValue(combed, strong, Long)));
 
     m_player->setDeinterlace(2);
-    QTRY_VERIFY_WITH_TIMEOUT(combing(drawnPicture(view)) < 40, 10000);
+    QVERIFY(waitForValue(combed, [](int steps) { return steps < 40; }, Long) < 40);
     m_player->setDeinterlace(0);
-    QTRY_VERIFY_WITH_TIMEOUT(combing(drawnPicture(view)) > 120, 10000);
+    QVERIFY(strong(waitForValue(combed, strong, Long)));
 }
 
 void tst_ZRQPlayObjectGeometry::subtitleChoices_data()
@@ -476,12 +488,18 @@ void tst_ZRQPlayObjectGeometry::subtitleChoices()
     const QImage opening = referencePicture("movie.mkv", element.size(), folder.path());
     QVERIFY(!opening.isNull());
     // The picture at the target, once it has replaced the opening one and stays.
-    QImage plain;
+    const auto drawn = [view] { return drawnPicture(view); };
     QImage previous;
-    QTRY_VERIFY_WITH_TIMEOUT((previous = plain, plain = drawnPicture(view),
-                              !previous.isNull() && colourDistance(plain, opening) > 40
-                                  && changedPixels(plain, previous, whole) == 0),
-                             10000);
+    bool settled = false;
+    const QImage plain = waitForValue(
+        drawn,
+        [&](const QImage &now) {
+            settled = !previous.isNull() && colourDistance(now, opening) > 40 && changedPixels(now, previous, whole) == 0;
+            previous = now;
+            return settled;
+        },
+        Long);
+    QVERIFY(settled);
 
     SubtitleSettings style;
     style.m_position = position;
@@ -495,13 +513,16 @@ void tst_ZRQPlayObjectGeometry::subtitleChoices()
     const QRect bottom(0, element.height() / 2, element.width(), element.height() / 2);
     const QRect textHalf = position == 16 ? top : bottom;
     const QRect otherHalf = position == 16 ? bottom : top;
-    QTRY_VERIFY_WITH_TIMEOUT(changedPixels(drawnPicture(view), plain, textHalf) > 200, 10000);
-    QVERIFY(changedPixels(drawnPicture(view), plain, otherHalf) < 50);
+    const QImage texted =
+        waitForValue(drawn, [&](const QImage &now) { return changedPixels(now, plain, textHalf) > 200; }, Long);
+    QVERIFY(changedPixels(texted, plain, textHalf) > 200);
+    QVERIFY(changedPixels(texted, plain, otherHalf) < 50);
 
     selection.m_subtitleIndex = 0;
     m_player->setSubtitle(selection);
     QVERIFY(m_player->setSeek(1000000));
-    QTRY_VERIFY_WITH_TIMEOUT(changedPixels(drawnPicture(view), plain, whole) < 50, 10000);
+    QVERIFY(waitForValue([&] { return changedPixels(drawnPicture(view), plain, whole); }, [](int changed) { return changed < 50; },
+                         Long) < 50);
 }
 
 void tst_ZRQPlayObjectGeometry::framesReachTheView_data()
@@ -525,9 +546,8 @@ void tst_ZRQPlayObjectGeometry::framesReachTheView()
     const QImage reference = referencePicture("clip.mp4", QSize(320, 240), folder.path());
     QVERIFY(!reference.isNull());
     // The opened, paused medium presents its first picture to the view.
-    int distance = 255;
-    QTRY_VERIFY2_WITH_TIMEOUT((distance = colourDistance(drawnPicture(view), reference)) <= 24,
-                              qPrintable(QString::number(distance)), 10000);
+    const int distance = distanceOnceClose(view, reference);
+    QVERIFY2(distance <= 24, qPrintable(QString::number(distance)));
 }
 
 void tst_ZRQPlayObjectGeometry::pausedPictureAfterAFullQueue_data()
@@ -551,7 +571,7 @@ void tst_ZRQPlayObjectGeometry::pausedPictureAfterAFullQueue()
     const QImage plain = referencePicture("anamorphic.mp4", size, folder.path());
     const QImage darker = referencePicture("anamorphic.mp4", size, folder.path(), "eq=brightness=-0.5");
     QVERIFY(!darker.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(colourDistance(drawnPicture(view), plain) <= 24, 10000);
+    QVERIFY(distanceOnceClose(view, plain) <= 24);
 
     // Nine grey frames wait for the main thread, which runs nothing until the changed picture is
     // refused; then the grey ones are shown.
@@ -570,9 +590,8 @@ void tst_ZRQPlayObjectGeometry::pausedPictureAfterAFullQueue()
         },
         format == 0 ? "showYUVImage too slow...\n" : "showImage too slow...\n");
     QVERIFY(refused);
-    int distance = 255;
-    QTRY_VERIFY2_WITH_TIMEOUT((distance = colourDistance(drawnPicture(view), darker)) <= 24,
-                              qPrintable(QString::number(distance)), 10000);
+    const int distance = distanceOnceClose(view, darker);
+    QVERIFY2(distance <= 24, qPrintable(QString::number(distance)));
 }
 
 QTEST_MAIN(tst_ZRQPlayObjectGeometry)

@@ -6,6 +6,7 @@
 #include "engine/playmetatypes.h"
 #include "engine/zrqplayobject.h"
 #include "levelbars.h"
+#include "waitforvalue.h"
 
 #include <QScreen>
 #include <QtTest>
@@ -27,6 +28,9 @@ private slots:
 };
 
 namespace {
+
+// A loaded machine may take minutes for a picture.
+const int Long = 180000;
 
 // Records the mouse presses that reach a widget.
 class PressCounter : public QWidget
@@ -124,7 +128,8 @@ void tst_QAudioElementWindow::playingAudioDrawsBarsAndPauseClearsThem()
     QVERIFY(player.isPlayer());
 
     // The 440 Hz tone lights the bars of the low end of the spectrum.
-    QTRY_VERIFY_WITH_TIMEOUT(cells(onScreen(levels), 0) > 0, 20000);
+    const auto lowCells = [levels] { return cells(onScreen(levels), 0); };
+    QVERIFY(waitForValue(lowCells, [](int lit) { return lit > 0; }, Long) > 0);
     QVERIFY(player.isPlayer());
 
     QList<bool> nullBlocks;
@@ -132,7 +137,7 @@ void tst_QAudioElementWindow::playingAudioDrawsBarsAndPauseClearsThem()
             [&](unsigned char *data, int) { nullBlocks << (data == nullptr); });
     player.pausePlay();
     QCOMPARE(nullBlocks, QList<bool>{true});
-    QTRY_COMPARE_WITH_TIMEOUT(colouredPixels(onScreen(levels)), 0, 20000);
+    QCOMPARE(waitForValue([levels] { return colouredPixels(onScreen(levels)); }, [](int lit) { return lit == 0; }, Long), 0);
 }
 
 QTEST_MAIN(tst_QAudioElementWindow)

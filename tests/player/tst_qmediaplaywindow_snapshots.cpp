@@ -8,6 +8,7 @@
 #include "player/qmessageopacityform.h"
 #include "services/qsettingxml.h"
 #include "services/urlcatcher.h"
+#include "waitforvalue.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -249,11 +250,11 @@ void tst_QMediaPlayWindowSnapshots::pictures()
     QTRY_VERIFY_WITH_TIMEOUT(host.bar->isVisible(), Long);
     QVERIFY(QTest::qWaitForWindowExposed(host.bar));
     host.bar->repaint();
-    QImage shot;
     // The picture is up once the middle of the window is no longer black.
-    QTRY_VERIFY_WITH_TIMEOUT((shot = host.main.screen()->grabWindow(0, 100, 50, 800, 500).toImage(),
-                              qGray(shot.pixel(400, 200)) > 20),
-                             Long);
+    const auto pictureUp = [](const QImage &shot) { return qGray(shot.pixel(400, 200)) > 20; };
+    const QImage shot = waitForValue([&host] { return host.main.screen()->grabWindow(0, 100, 50, 800, 500).toImage(); },
+                                     pictureUp, Long);
+    QVERIFY(pictureUp(shot));
     QMediaPlayWindow::setHistoryDlgActivate(false);
     QVERIFY(shot.save(folder + "/player_window.png", "PNG"));
 

@@ -3,6 +3,8 @@
 // X server.
 #include "pictureside.h"
 #include "player/playwindowhost.h"
+#include "waitforvalue.h"
+#include "xkeys.h"
 
 #include "engine/playmetatypes.h"
 #include "playlist/qplayhistorymanager.h"
@@ -267,10 +269,7 @@ void tst_MenuCommands::keysThroughTheXServer()
     const QSize original = view->size();
     for (const auto &[key, ratio, text] : {std::make_tuple("shift+1", RatioType_16_9, "16:9"),
                                            std::make_tuple("shift+4", RatioType_3_4, "3:4")}) {
-        QProcess xdotool;
-        xdotool.start("xdotool", {"key", key});
-        QVERIFY(xdotool.waitForFinished(Long));
-        QCOMPARE(xdotool.exitCode(), 0);
+        QVERIFY(pressKeys(key));
         QTRY_COMPARE_WITH_TIMEOUT(host.hub.getAspectRatio(), ratio, Long);
         QStringList checked;
         for (const QString &entry : host.texts(host.path({"Video", "Aspect Ratio"})))
@@ -297,16 +296,15 @@ void tst_MenuCommands::rotationTurnsThePicture()
     MenuHost host;
     host.show();
     host.play(m_dir.path() + "/halves.mp4");
-    QTRY_COMPARE_WITH_TIMEOUT(redSide(onScreen(host.window)), QString("top"), Long);
+    const auto shownSide = [&host] { return redSide(onScreen(host.window)); };
+    QCOMPARE(waitForValue(shownSide, [](const QString &now) { return now == "top"; }, Long), QString("top"));
     QAction *rotation = nullptr;
     for (QAction *action : host.path({"Video"})->actions())
         if (action->text() == entry)
             rotation = action;
     QVERIFY(rotation);
     rotation->trigger();
-    QString now;
-    QTRY_VERIFY_WITH_TIMEOUT((now = redSide(onScreen(host.window))) != "top" && !now.isEmpty(), Long);
-    QCOMPARE(now, side);
+    QCOMPARE(waitForValue(shownSide, [](const QString &now) { return now != "top" && !now.isEmpty(); }, Long), side);
 }
 
 QTEST_MAIN(tst_MenuCommands)
