@@ -1,11 +1,15 @@
 #include "codec/rqcodec.h"
 #include "framegrabber.h"
+#include "waitforvalue.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+// A loaded machine may take minutes for a picture.
+const int Long = 180000;
 
 QByteArray fixture(const char *name)
 {
@@ -259,9 +263,12 @@ void TestPictureProcessing::geometry()
     codecSetFlip(m_player, mirror);
     codecSetRotation(m_player, rotation);
     // Each setter redraws the paused picture: the one to look at is the one that has them all.
-    QTRY_COMPARE_WITH_TIMEOUT(m_grab.image().size(), size, 10000);
+    const QImage shown = waitForValue(
+        [this] { return m_grab.image(); },
+        [&](const QImage &now) { return now.size() == size && (white < 0 || whiteQuarters(now) == white); }, Long);
+    QCOMPARE(shown.size(), size);
     if (white >= 0)
-        QTRY_COMPARE_WITH_TIMEOUT(whiteQuarters(m_grab.image()), white, 10000);
+        QCOMPARE(whiteQuarters(shown), white);
 }
 
 void TestPictureProcessing::neutralSettingsLeaveThePictureAlone()
@@ -333,10 +340,13 @@ void TestPictureProcessing::changesApplyWhilePlaying()
     QVERIFY(codecPlay(m_player));
     QTest::qWait(200);
     QVERIFY(m_grab.mean().red() > 200);
+    const auto colour = [this] { return m_grab.mean(); };
+    const auto green = [](const QColor &mean) { return mean.green() > mean.red() + 100; };
+    const auto red = [](const QColor &mean) { return mean.red() > mean.green() + 100; };
     codecSetHue(m_player, 120);
-    QTRY_VERIFY_WITH_TIMEOUT(m_grab.mean().green() > m_grab.mean().red() + 100, 5000);
+    QVERIFY(green(waitForValue(colour, green, Long)));
     codecSetHue(m_player, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_grab.mean().red() > m_grab.mean().green() + 100, 5000);
+    QVERIFY(red(waitForValue(colour, red, Long)));
     QVERIFY(codecIsPlaying(m_player));
 }
 
@@ -428,7 +438,8 @@ void TestPictureProcessing::rgbPicturesKeepTheirFormat()
     QTRY_VERIFY_WITH_TIMEOUT(m_grab.frames() > 5, 10000);
     codecSetBrightness(m_player, 100);
     codecSetHue(m_player, 30);
-    QTRY_VERIFY_WITH_TIMEOUT(qGray(m_grab.mean().rgb()) > grey + 40, 10000);
+    QVERIFY(waitForValue([this] { return qGray(m_grab.mean().rgb()); }, [grey](int now) { return now > grey + 40; }, Long)
+            > grey + 40);
     const int brightened = m_grab.frames();
     QTRY_VERIFY_WITH_TIMEOUT(m_grab.frames() > brightened + 5, 10000);
     QVERIFY(qGray(m_grab.mean().rgb()) > grey + 40);

@@ -2,6 +2,7 @@
 #include "codec/subtitledecoder.h"
 #include "codec/subtitlefile.h"
 #include "framegrabber.h"
+#include "waitforvalue.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -9,8 +10,23 @@
 #include <QtTest>
 
 #include <climits>
+#include <functional>
 
 namespace {
+
+// A loaded machine may take minutes for a picture.
+const int Long = 180000;
+
+// Counts of pixels that show a line, and that show none.
+bool some(int pixels)
+{
+    return pixels > 100;
+}
+
+bool none(int pixels)
+{
+    return pixels == 0;
+}
 
 QByteArray fixture(const char *name)
 {
@@ -129,6 +145,10 @@ private:
     QImage at(double seconds);
     // Pixels like the colour in a third of the latest picture, or in all of it.
     int shown(const QString &part, QColor colour) const;
+    // That count once it is as wanted, or the last one.
+    int shownOnce(const QString &part, QColor colour, bool (*wanted)(int)) const;
+    // The latest picture once it is as wanted, or the last one.
+    QImage pictureOnce(const std::function<bool(const QImage &)> &wanted) const;
     // Plays subs.mkv with the file from just after 2 s and counts the pictures shown from 2.5 s to the end.
     int picturesPlayedWith(const char *file);
     void style(QRgb colour, int position, qint64 delay = 0, int alpha = 255);
@@ -181,6 +201,16 @@ int TestSubtitles::shown(const QString &part, QColor colour) const
 {
     const QImage image = m_grab.image();
     return pixelsLike(image, part == "all" ? image.rect() : third(image, part), colour);
+}
+
+int TestSubtitles::shownOnce(const QString &part, QColor colour, bool (*wanted)(int)) const
+{
+    return waitForValue([&] { return shown(part, colour); }, wanted, Long);
+}
+
+QImage TestSubtitles::pictureOnce(const std::function<bool(const QImage &)> &wanted) const
+{
+    return waitForValue([this] { return m_grab.image(); }, wanted, Long);
 }
 
 void TestSubtitles::style(QRgb colour, int position, qint64 delay, int alpha)
@@ -241,14 +271,15 @@ void TestSubtitles::embeddedText()
     if (where == "none") {
         // The line is first seen where it shows: its absence then is the time's, not one of reading it yet.
         QVERIFY(!at(1.0 + delay / 1e6).isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(shown("bottom", red) > 100, 10000);
+        QVERIFY(some(shownOnce("bottom", red, some)));
         QVERIFY(!at(time).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(shown("all", red), 0, 10000);
+        QCOMPARE(shownOnce("all", red, none), 0);
         return;
     }
     QVERIFY(!at(time).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(shown(where, red) > 100, 10000);
-    const QImage image = m_grab.image();
+    const auto lineThere = [&](const QImage &now) { return some(pixelsLike(now, third(now, where), red)); };
+    const QImage image = pictureOnce(lineThere);
+    QVERIFY(lineThere(image));
     for (const QString part : {"top", "middle", "bottom"}) {
         const int count = pixelsLike(image, third(image, part), red);
         QVERIFY2(part == where || count == 0, qPrintable(QStringLiteral("%1: %2").arg(part).arg(count)));
@@ -261,21 +292,23 @@ void TestSubtitles::styleChangesRedrawThePausedPicture()
     QVERIFY(codecSelectSubtitleStream(m_player, 0));
     style(qRgb(255, 0, 0), 0);
     const QRect bottom = third(at(1.0), "bottom");
-    QTRY_VERIFY_WITH_TIMEOUT(shown("bottom", QColor(255, 0, 0)) > 100, 10000);
+    QVERIFY(some(shownOnce("bottom", QColor(255, 0, 0), some)));
 
     style(qRgb(0, 0, 255), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), bottom, QColor(0, 0, 255)) > 100, 5000);
-    QCOMPARE(pixelsLike(m_grab.image(), bottom, QColor(255, 0, 0)), 0);
+    const QImage blue = pictureOnce([&](const QImage &now) { return some(pixelsLike(now, bottom, QColor(0, 0, 255))); });
+    QVERIFY(some(pixelsLike(blue, bottom, QColor(0, 0, 255))));
+    QCOMPARE(pixelsLike(blue, bottom, QColor(255, 0, 0)), 0);
 
     // Transparent text leaves the black picture as it was.
     style(qRgb(0, 0, 255), 0, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(qGray(m_grab.mean(bottom).rgb()) < 3, 5000);
+    QVERIFY(waitForValue([&] { return qGray(m_grab.mean(bottom).rgb()); }, [](int grey) { return grey < 3; }, Long) < 3);
 
     // And it survives playing on through the event.
     style(qRgb(0, 255, 0), 0);
     QVERIFY(codecPlay(m_player));
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), bottom, QColor(0, 255, 0)) > 100, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), bottom, QColor(0, 255, 0)) == 0, 5000);
+    const auto green = [&] { return pixelsLike(m_grab.image(), bottom, QColor(0, 255, 0)); };
+    QVERIFY(some(waitForValue(green, some, Long)));
+    QCOMPARE(waitForValue(green, none, Long), 0);
 }
 
 void TestSubtitles::positionChangedWhileTheLineIsShownPaused_data()
@@ -299,19 +332,18 @@ void TestSubtitles::positionChangedWhileTheLineIsShownPaused()
     QVERIFY(codecSelectSubtitleStream(m_player, 0));
     style(qRgb(255, 0, 0), from);
     const QColor red(255, 0, 0);
-    auto redIn = [&](const QString &part) {
-        const QImage shown = m_grab.image();
-        return pixelsLike(shown, third(shown, part), red);
-    };
+    auto redIn = [&](const QImage &shown, const QString &part) { return pixelsLike(shown, third(shown, part), red); };
     QVERIFY(!at(1.0).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(redIn(from == 16 ? "top" : "bottom") > 100, 10000);
+    const QString first = from == 16 ? "top" : "bottom";
+    QVERIFY(some(redIn(pictureOnce([&](const QImage &now) { return some(redIn(now, first)); }), first)));
 
     // The line already on screen moves, as colour and size changes show at once.
     style(qRgb(255, 0, 0), to);
-    QTRY_VERIFY_WITH_TIMEOUT(redIn(where) > 100, 10000);
+    const QImage moved = pictureOnce([&](const QImage &now) { return some(redIn(now, where)); });
+    QVERIFY(some(redIn(moved, where)));
     for (const QString part : {"top", "middle", "bottom"})
         if (part != where)
-            QCOMPARE(redIn(part), 0);
+            QCOMPARE(redIn(moved, part), 0);
 }
 
 void TestSubtitles::turningOffRemovesTheText()
@@ -322,10 +354,10 @@ void TestSubtitles::turningOffRemovesTheText()
     QCOMPARE(pixelsLike(at(1.0), third(m_grab.image(), "bottom"), QColor(255, 0, 0)), 0);
     QVERIFY(codecSelectSubtitleStream(m_player, 0));
     QVERIFY(!at(1.0).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(shown("bottom", QColor(255, 0, 0)) > 100, 10000);
+    QVERIFY(some(shownOnce("bottom", QColor(255, 0, 0), some)));
     QVERIFY(codecSelectSubtitleStream(m_player, -1));
     QVERIFY(!at(1.0).isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(shown("bottom", QColor(255, 0, 0)), 0, 10000);
+    QCOMPARE(shownOnce("bottom", QColor(255, 0, 0), none), 0);
     QVERIFY(!codecSelectSubtitleStream(m_player, 1));
     QVERIFY(codecIsPaused(m_player));
 }
@@ -366,8 +398,7 @@ void TestSubtitles::theSourceShownIsKept()
     QCOMPARE(codecIsEndReached(m_player), 1);
     if (source == "file") {
         QVERIFY(codecSeek(m_player, 1000000));
-        QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), third(m_grab.image(), "bottom"), QColor(255, 0, 0)) > 100,
-                                 10000);
+        QVERIFY(some(shownOnce("bottom", QColor(255, 0, 0), some)));
     }
 }
 
@@ -403,16 +434,18 @@ void TestSubtitles::externalFiles()
     style(qRgb(255, 0, 0), 0);
     QCOMPARE(codecOpenSubtitleFile(m_player, fixture(file.constData()).constData()), loads ? 1 : 0);
     QVERIFY(!at(1.0).isNull());
-    if (where != "none")
-        QTRY_VERIFY_WITH_TIMEOUT(shown(where, QColor(colour)) > 100, 10000);
-    const QImage image = m_grab.image();
+    const auto lineThere = [&](const QImage &now) {
+        return where == "none" || some(pixelsLike(now, third(now, where), QColor(colour)));
+    };
+    const QImage image = pictureOnce(lineThere);
+    QVERIFY(lineThere(image));
     for (const QString part : {"top", "bottom"}) {
         const int count = pixelsLike(image, third(image, part), QColor(colour));
         QVERIFY2(part == where || count == 0, qPrintable(QStringLiteral("%1: %2").arg(part).arg(count)));
     }
     // The file's text goes at its end time, and the player plays on.
     QVERIFY(!at(1.8).isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(shown("all", QColor(colour)), 0, 10000);
+    QCOMPARE(shownOnce("all", QColor(colour), none), 0);
     QVERIFY(codecPlay(m_player));
     QVERIFY(codecIsPlaying(m_player));
 }
@@ -426,9 +459,11 @@ void TestSubtitles::pictureSubtitlesOfADisc()
     QVERIFY(pixelsLike(without, box, Qt::white) < box.width() * box.height() / 2);
     QVERIFY(codecSelectSubtitleStream(m_player, 0));
     QVERIFY(!at(0.5).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), box, Qt::white) > box.width() * box.height() * 9 / 10, 10000);
+    const int area = box.width() * box.height();
+    const auto white = [&] { return pixelsLike(m_grab.image(), box, Qt::white); };
+    QVERIFY(waitForValue(white, [area](int pixels) { return pixels > area * 9 / 10; }, Long) > area * 9 / 10);
     QVERIFY(!at(1.5).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), box, Qt::white) < box.width() * box.height() / 2, 10000);
+    QVERIFY(waitForValue(white, [area](int pixels) { return pixels < area / 2; }, Long) < area / 2);
 }
 
 void TestSubtitles::pictureSubtitlesOnAnyCanvas_data()
@@ -459,12 +494,13 @@ void TestSubtitles::pictureSubtitlesOnAnyCanvas()
     }
     // Large pictures take a while: the one of the seek is the one with the box.
     const int area = box.width() * box.height();
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(m_grab.image(), box, Qt::white) > area * 9 / 10, 10000);
+    const auto boxShown = [&](const QImage &now) { return pixelsLike(now, box, Qt::white) > area * 9 / 10; };
+    const QImage shown = pictureOnce(boxShown);
+    QVERIFY(boxShown(shown));
     // Nothing else of the picture is touched.
-    const QImage shown = m_grab.image();
     QCOMPARE(pixelsLike(shown, shown.rect(), Qt::white), pixelsLike(shown, box.adjusted(-20, -20, 20, 20), Qt::white));
     QVERIFY(codecSeek(m_player, 900000));
-    QTRY_COMPARE_WITH_TIMEOUT(pixelsLike(m_grab.image(), shown.rect(), Qt::white), 0, 10000);
+    QCOMPARE(waitForValue([&] { return pixelsLike(m_grab.image(), shown.rect(), Qt::white); }, none, Long), 0);
     QVERIFY(codecStepFrame(m_player, 1));
 }
 

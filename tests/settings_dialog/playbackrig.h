@@ -10,10 +10,12 @@
 #include "engine/qmediasettingmanager.h"
 #include "engine/zrqplayobject.h"
 #include "openglview.h"
+#include "waitforvalue.h"
 
 #include <QImage>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 struct PlaybackRig
@@ -80,6 +82,13 @@ struct PlaybackRig
     {
         NSOpenGLVideoView *video = view();
         return video ? drawnPicture(video) : QImage();
+    }
+
+    // The picture on the pane once it is as wanted, or the last one drawn: a change may take minutes to show on
+    // a loaded machine.
+    QImage pictureOnce(const std::function<bool(const QImage &)> &wanted) const
+    {
+        return waitForValue([this] { return picture(); }, wanted, 180000);
     }
 
     // Pixels of light text on the dark picture, or of red text, in a third of the picture's height

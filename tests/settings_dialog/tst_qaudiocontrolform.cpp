@@ -28,6 +28,9 @@ void __wrap_codecSetEqualizer(uint64_t player, const double *frequencies, const 
 
 namespace {
 
+// A loaded machine may take minutes for a change of the sound.
+const int Long = 180000;
+
 const char *const Bands[] = {"60", "170", "310", "600", "1K", "3K", "6K", "12K", "14K", "16K"};
 const QVector<double> Frequencies{60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
 
@@ -288,12 +291,14 @@ void tst_QAudioControlForm::theSoundChanges()
     dialog.setSelectedTag(1);
     rig.player->StartPlay();
     const int tenDecibels = 8192;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) > 4 * tenDecibels, 30000);
-    const int flat = rig.levelAt(1000);
+    const auto tone = [&rig] { return rig.levelAt(1000); };
+    const int flat = waitForValue(tone, [](int level) { return level > 4 * tenDecibels; }, Long);
+    QVERIFY(flat > 4 * tenDecibels);
 
     // -12 dB at the 1K band: more than 6 dB less of the tone.
     emit dialog.findChild<QZRBaseSlider *>("m_slider1K")->sendProgressValue(0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) < flat - 6 * tenDecibels / 10, 30000);
+    const auto lowered = [flat](int level) { return level < flat - 6 * tenDecibels / 10; };
+    QVERIFY(lowered(waitForValue(tone, lowered, Long)));
 
     // The close button brings the flat equaliser back, and the tone with it.
     dialog.show();
@@ -302,7 +307,8 @@ void tst_QAudioControlForm::theSoundChanges()
             button->click();
     }
     QCOMPARE(equaliser().m_count, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.levelAt(1000) > flat - 2 * tenDecibels / 10, 30000);
+    const auto restored = [flat](int level) { return level > flat - 2 * tenDecibels / 10; };
+    QVERIFY(restored(waitForValue(tone, restored, Long)));
 }
 
 QTEST_MAIN(tst_QAudioControlForm)

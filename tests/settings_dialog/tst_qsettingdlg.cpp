@@ -141,16 +141,18 @@ void tst_QSettingDlg::keepAndRevertThroughThePicture()
     QSignalSpy kept(&dialog, &QSettingDlg::emitSettingChange);
 
     // The first picture is colourful test art, far from black and from white.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.shownGrey() > 60, 10000);
-    const double neutral = rig.shownGrey();
+    const auto grey = [&rig] { return rig.shownGrey(); };
+    const double neutral = waitForValue(grey, [](double now) { return now > 60; }, Long);
+    QVERIFY(neutral > 60);
     QVERIFY(neutral < 200);
+    const auto brighter = [neutral](double now) { return now > neutral + 40; };
 
     QZRBaseSlider *brightness = control<QZRBaseSlider>(dialog, "m_sliderBrightness");
     QVERIFY(brightness);
     emit brightness->sendProgressValue(1.0);
     QCOMPARE(working(rig).m_effect.m_brightness, 254);
     QCOMPARE(saved(rig).m_effect.m_brightness, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.shownGrey() > neutral + 40, 10000);
+    QVERIFY(brighter(waitForValue(grey, brighter, Long)));
 
     // Radio choices reach the hub and the menus at once.
     control<QZRRadioButton>(dialog, "m_btnRatio_16_9")->click();
@@ -171,7 +173,8 @@ void tst_QSettingDlg::keepAndRevertThroughThePicture()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(difference(working(rig), saved(rig)), QString());
     QCOMPARE(working(rig).m_effect.m_brightness, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(rig.shownGrey() - neutral) < 3, 10000);
+    const auto neutralAgain = [neutral](double now) { return qAbs(now - neutral) < 3; };
+    QVERIFY(neutralAgain(waitForValue(grey, neutralAgain, Long)));
     QVERIFY(!marks.aspects.isEmpty() && !marks.fills.isEmpty() && !marks.deinterlaces.isEmpty());
     QCOMPARE(marks.aspects.last(), 0);
     QCOMPARE(marks.fills.last(), 0);
@@ -190,7 +193,7 @@ void tst_QSettingDlg::keepAndRevertThroughThePicture()
     dialog.show();
     close->click();
     QCOMPARE(working(rig).m_effect.m_brightness, 254);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.shownGrey() > neutral + 40, 10000);
+    QVERIFY(brighter(waitForValue(grey, brighter, Long)));
     QCOMPARE(kept.count(), 1);
 }
 

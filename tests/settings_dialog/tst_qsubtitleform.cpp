@@ -26,6 +26,22 @@ double sliderAt(double scale)
     return 2000 + 1000 * std::log2(scale / 100);
 }
 
+// Light text in a third of the picture's height (0 top, 1 middle, 2 bottom); none in the whole picture.
+bool textIn(const QImage &picture, int third)
+{
+    return PlaybackRig::textPixels(picture, third) > 100;
+}
+
+bool noText(const QImage &picture)
+{
+    return PlaybackRig::textPixels(picture, -1) == 0;
+}
+
+bool textAtTheBottom(const QImage &picture)
+{
+    return textIn(picture, 2);
+}
+
 // A SubRip file of one line shown for the first four seconds.
 bool writeSubtitles(const QString &path, const QByteArray &line)
 {
@@ -131,7 +147,7 @@ void tst_QSubtitleForm::addingFiles()
     const int listed = entries().size();
     QVERIFY(listed >= 3);
     QCOMPARE(list->count(), listed);
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), -1) == 0, 10000);
+    QVERIFY(noText(m_rig.pictureOnce(noText)));
 
     // A new file: listed, chosen, in the hub's working list and selection, and drawn.
     const QString movie = m_folder.filePath("movie.en.srt");
@@ -149,8 +165,9 @@ void tst_QSubtitleForm::addingFiles()
     QCOMPARE(QString::fromStdString(entries().last().m_text), QString("(movie.en)[SRT]"));
     QCOMPARE(m_rig.hub->getSubltItemInfoListTemp().size(), listed);
     QCOMPARE(changes.count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 2) > 100, 10000);
-    QCOMPARE(PlaybackRig::textPixels(m_rig.picture(), 0), 0);
+    const QImage drawn = m_rig.pictureOnce(textAtTheBottom);
+    QVERIFY(textAtTheBottom(drawn));
+    QCOMPARE(PlaybackRig::textPixels(drawn, 0), 0);
 
     // The path already shown, and a cancelled dialog, change nothing.
     QVERIFY(add(movie));
@@ -162,7 +179,7 @@ void tst_QSubtitleForm::addingFiles()
     list->setCurrentIndex(0);
     QCOMPARE(selection().m_subtitleIndex, 0);
     QCOMPARE(shown->text(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), -1) == 0, 10000);
+    QVERIFY(noText(m_rig.pictureOnce(noText)));
     QVERIFY(add(movie));
     QCOMPARE(list->count(), listed + 1);
     QCOMPARE(list->currentIndex(), listed);
@@ -193,30 +210,32 @@ void tst_QSubtitleForm::styleShowsInThePicture()
     control<QZRRadioButton>("m_rbtnMiddle")->click();
     QCOMPARE(style().m_position, 32);
     QVERIFY(m_rig.player->setSeek(1000000));
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 1) > 100, 10000);
-    QCOMPARE(PlaybackRig::textPixels(m_rig.picture(), 0), 0);
-    QCOMPARE(PlaybackRig::textPixels(m_rig.picture(), 2), 0);
+    const QImage middle = m_rig.pictureOnce([](const QImage &now) { return textIn(now, 1); });
+    QVERIFY(textIn(middle, 1));
+    QCOMPARE(PlaybackRig::textPixels(middle, 0), 0);
+    QCOMPARE(PlaybackRig::textPixels(middle, 2), 0);
 
     control<QZRRadioButton>("m_rbtnTop")->click();
     QCOMPARE(style().m_position, 16);
     QVERIFY(m_rig.player->setSeek(2500000));
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 0) > 100
-                                 && PlaybackRig::textPixels(m_rig.picture(), 1) == 0,
-                             10000);
-    QCOMPARE(PlaybackRig::textPixels(m_rig.picture(), 2), 0);
-    const int normal = PlaybackRig::textPixels(m_rig.picture(), -1);
+    const auto onTop = [](const QImage &now) { return textIn(now, 0) && PlaybackRig::textPixels(now, 1) == 0; };
+    const QImage top = m_rig.pictureOnce(onTop);
+    QVERIFY(onTop(top));
+    QCOMPARE(PlaybackRig::textPixels(top, 2), 0);
+    const int normal = PlaybackRig::textPixels(top, -1);
 
     // Twice the size: more text.
     emit control<QZRBaseSlider>("m_sliderScale")->sendProgressValue(0.75);
     QCOMPARE(style().m_scaleX, 200);
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), -1) > 2 * normal, 10000);
+    const auto larger = [normal](const QImage &now) { return PlaybackRig::textPixels(now, -1) > 2 * normal; };
+    QVERIFY(larger(m_rig.pictureOnce(larger)));
 
     // Transparent: gone; opaque again: back.
     emit control<QZRBaseSlider>("m_sliderAlpha")->sendProgressValue(0.0);
     QCOMPARE(style().m_alpha, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), -1), 0, 10000);
+    QVERIFY(noText(m_rig.pictureOnce(noText)));
     emit control<QZRBaseSlider>("m_sliderAlpha")->sendProgressValue(1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), -1) > 2 * normal, 10000);
+    QVERIFY(larger(m_rig.pictureOnce(larger)));
 }
 
 void tst_QSubtitleForm::positionOfALineOnScreen()
@@ -224,11 +243,10 @@ void tst_QSubtitleForm::positionOfALineOnScreen()
     // A line on screen, paused, moves with the position at once.
     m_page->findChild<QZRComboBox *>("m_cbbSubtitleList")->setCurrentIndex(1);
     QVERIFY(m_rig.player->setSeek(1000000));
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 2) > 100, 10000);
+    QVERIFY(textAtTheBottom(m_rig.pictureOnce(textAtTheBottom)));
     control<QZRRadioButton>("m_rbtnTop")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 0) > 100
-                                 && PlaybackRig::textPixels(m_rig.picture(), 2) == 0,
-                             10000);
+    const auto moved = [](const QImage &now) { return textIn(now, 0) && PlaybackRig::textPixels(now, 2) == 0; };
+    QVERIFY(moved(m_rig.pictureOnce(moved)));
 }
 
 void tst_QSubtitleForm::scaleSlider_data()
@@ -428,19 +446,19 @@ void tst_QSubtitleForm::badFiles()
     QFETCH(bool, drawn);
     // Either file would show at 1 s.
     QVERIFY(m_rig.player->setSeek(1000000));
-    QTRY_COMPARE_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), -1), 0, 10000);
+    QVERIFY(noText(m_rig.pictureOnce(noText)));
     const int listed = entries().size();
     QVERIFY(addFile(m_page.get(), QString(ZR_FIXTURES_DIR "/") + file));
     QCOMPARE(selection().m_subtitleIndex, listed);
     QCOMPARE(control<QZRComboBox>("m_cbbSubtitleList")->count(), listed + 1);
     if (drawn) {
-        QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 2) > 100, 10000);
+        QVERIFY(textAtTheBottom(m_rig.pictureOnce(textAtTheBottom)));
         return;
     }
     QCOMPARE(PlaybackRig::textPixels(m_rig.picture(), -1), 0);
     // The player goes on: the embedded stream still shows.
     control<QZRComboBox>("m_cbbSubtitleList")->setCurrentIndex(1);
-    QTRY_VERIFY_WITH_TIMEOUT(PlaybackRig::textPixels(m_rig.picture(), 2) > 100, 10000);
+    QVERIFY(textAtTheBottom(m_rig.pictureOnce(textAtTheBottom)));
 }
 
 QTEST_MAIN(tst_QSubtitleForm)

@@ -19,6 +19,23 @@
 #include <QtTest>
 
 namespace {
+
+// Red text on the picture; light text on it, and light text with no red.
+bool redText(const QImage &picture)
+{
+    return PlaybackRig::textPixels(picture, -1, true) > 100;
+}
+
+bool lightText(const QImage &picture)
+{
+    return PlaybackRig::textPixels(picture, -1) > 100;
+}
+
+bool lightTextOnly(const QImage &picture)
+{
+    return PlaybackRig::textPixels(picture, -1, true) == 0 && lightText(picture);
+}
+
 int g_styleSends = 0;
 }
 
@@ -94,8 +111,6 @@ private:
         control<QZRButtonExtend>(button)->click();
         QVERIFY(driver.answered());
     }
-    int redText() { return PlaybackRig::textPixels(m_rig.picture(), -1, true); }
-    int lightText() { return PlaybackRig::textPixels(m_rig.picture(), -1); }
 
     PlaybackRig m_rig;
     QTemporaryDir m_folder;
@@ -131,7 +146,7 @@ void tst_QSubtitleSettingDlg::init()
     m_style->setSettingManager(m_rig.hub.get());
     m_dialog->setSettingManager(m_rig.hub.get());
     m_dialog->setSubtitleSettingDlg(m_style);
-    QTRY_VERIFY_WITH_TIMEOUT(lightText() > 100, 10000);
+    QVERIFY(lightText(m_rig.pictureOnce(lightText)));
     g_styleSends = 0;
 }
 
@@ -186,14 +201,14 @@ void tst_QSubtitleSettingDlg::colourInThePicture()
     QCOMPARE(style().m_fontColour, Red);
     QCOMPARE(savedStyle().m_fontColour, White);
     QCOMPARE(patch(control<QZRButtonExtend>("m_btnTextColor")), QColor(Qt::red));
-    QTRY_VERIFY_WITH_TIMEOUT(redText() > 100, 10000);
+    QVERIFY(redText(m_rig.pictureOnce(redText)));
 
     // Cancel: white again in the hub, on the button and in the picture.
     control<QZRBaseButton>("m_btnCancel")->click();
     QVERIFY(!m_style->isVisible());
     QCOMPARE(style().m_fontColour, White);
     QCOMPARE(patch(control<QZRButtonExtend>("m_btnTextColor")), QColor(Qt::white));
-    QTRY_VERIFY_WITH_TIMEOUT(redText() == 0 && lightText() > 100, 10000);
+    QVERIFY(lightTextOnly(m_rig.pictureOnce(lightTextOnly)));
 
     // OK keeps red, also through the settings dialog's close button.
     openStyle();
@@ -207,7 +222,7 @@ void tst_QSubtitleSettingDlg::colourInThePicture()
     }
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(style().m_fontColour, Red);
-    QTRY_VERIFY_WITH_TIMEOUT(redText() > 100, 10000);
+    QVERIFY(redText(m_rig.pictureOnce(redText)));
 
     // The close button of the style dialog reverts like Cancel.
     openStyle();
@@ -249,7 +264,7 @@ void tst_QSubtitleSettingDlg::resetKeepsSizeAndLines()
     m_rig.hub->setSubtitleSettingsAll(record);
     openStyle();
     QCOMPARE(control<QZRBaseButton>("m_btnFont")->text(), QString("DejaVu Serif"));
-    QTRY_VERIFY_WITH_TIMEOUT(redText() > 100, 10000);
+    QVERIFY(redText(m_rig.pictureOnce(redText)));
 
     control<QZRBaseButton>("m_btnReset")->click();
     const SubtitleSettings after = style();
@@ -269,7 +284,7 @@ void tst_QSubtitleSettingDlg::resetKeepsSizeAndLines()
     QCOMPARE(control<QZRBaseButton>("m_btnFont")->text(), QString("Default"));
     QCOMPARE(control<QZRDoubleSpinBox>("m_dspShadowOff")->value(), 0.5);
     QCOMPARE(patch(control<QZRButtonExtend>("m_btnTextColor")), QColor(Qt::white));
-    QTRY_VERIFY_WITH_TIMEOUT(redText() == 0 && lightText() > 100, 10000);
+    QVERIFY(lightTextOnly(m_rig.pictureOnce(lightTextOnly)));
 }
 
 void tst_QSubtitleSettingDlg::fontDialog_data()

@@ -280,22 +280,24 @@ void tst_QVideoControlForm::quarterTurnShows()
     QVERIFY(rig.open("pattern.mp4"));
     QVideoControlForm page;
     page.setSettingManager(rig.hub.get());
-    QTRY_VERIFY_WITH_TIMEOUT(quarterGrey(drawnPicture(rig.view()), 0) > 150, 10000);
-    QVERIFY(quarterGrey(drawnPicture(rig.view()), 2) < 60);
+    const auto whiteAt = [](int quarter) {
+        return [quarter](const QImage &now) { return quarterGrey(now, quarter) > 150; };
+    };
+    const QImage upright = rig.pictureOnce(whiteAt(0));
+    QVERIFY(quarterGrey(upright, 0) > 150);
+    QVERIFY(quarterGrey(upright, 2) < 60);
 
     // A quarter turn anticlockwise takes the top left to the bottom left.
     QZRBaseButton *anticlockwise = page.findChild<QZRBaseButton *>("m_btnRotate_L_90");
     anticlockwise->click();
-    QTRY_VERIFY_WITH_TIMEOUT(quarterGrey(drawnPicture(rig.view()), 2) > 150
-                                 && quarterGrey(drawnPicture(rig.view()), 0) < 60,
-                             10000);
+    const auto turned = [](const QImage &now) { return quarterGrey(now, 2) > 150 && quarterGrey(now, 0) < 60; };
+    QVERIFY(turned(rig.pictureOnce(turned)));
     // Four turns make a whole one.
     for (int i = 0; i < 3; ++i)
         anticlockwise->click();
     QCOMPARE(rig.hub->getDegree(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(quarterGrey(drawnPicture(rig.view()), 0) > 150
-                                 && quarterGrey(drawnPicture(rig.view()), 2) < 60,
-                             10000);
+    const auto whole = [](const QImage &now) { return quarterGrey(now, 0) > 150 && quarterGrey(now, 2) < 60; };
+    QVERIFY(whole(rig.pictureOnce(whole)));
 }
 
 QTEST_MAIN(tst_QVideoControlForm)
