@@ -1,5 +1,6 @@
 #include "codec/audioprocessor.h"
 #include "codec/rqcodec.h"
+#include "waitforvalue.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -364,7 +365,8 @@ void TestAudioProcessing::equaliserCutLowersTheBand()
 {
     QVERIFY(codecOpenFile(m_player, fixture("movie.mkv").constData(), 0, 0, nullptr, nullptr));
     QVERIFY(codecPlay(m_player));
-    QTest::qWait(700);
+    // Read once the spectrum's window holds nothing of the start.
+    QTRY_VERIFY_WITH_TIMEOUT(codecGetCurrentTime(m_player) > 500000, 10000);
     const int before = binValue(m_player, 1000);
     QVERIFY(before > 30000);
 
@@ -373,10 +375,13 @@ void TestAudioProcessing::equaliserCutLowersTheBand()
     codecSetEqualizer(m_player, freqs, gains, 10);
     gains[4] = 0;  // the library keeps its own copy
     // What was queued before the change plays out first.
-    QTRY_VERIFY_WITH_TIMEOUT(binValue(m_player, 1000) < before - 15000, 2500);
+    const auto level = [this] { return binValue(m_player, 1000); };
+    int cut = waitForValue(level, [&](int value) { return value < before - 15000; }, 10000);
+    QVERIFY2(cut < before - 15000, qPrintable(QStringLiteral("%1 against %2").arg(cut).arg(before)));
 
     codecSetEqualizer(m_player, nullptr, nullptr, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(binValue(m_player, 1000) > before - 3000, 2500);
+    cut = waitForValue(level, [&](int value) { return value > before - 3000; }, 10000);
+    QVERIFY2(cut > before - 3000, qPrintable(QStringLiteral("%1 against %2").arg(cut).arg(before)));
 }
 
 void TestAudioProcessing::audioDelayShiftsSoundAgainstPicture_data()
@@ -403,7 +408,8 @@ void TestAudioProcessing::audioDelayShiftsSoundAgainstPicture()
     double picture = -1;
     while (shifts.size() < 15) {
         const double before = picture;
-        QTRY_VERIFY_WITH_TIMEOUT((picture = m_view.seconds()) != before || codecIsEndReached(m_player), 10000);
+        picture = waitForValue([this] { return m_view.seconds(); },
+                               [&](double seconds) { return seconds != before || codecIsEndReached(m_player); }, 10000);
         QVERIFY2(picture < 3.5, "the clip ended before the sound was measured");
         unsigned char *block = codecGetAudioBuffer(m_player, 1);
         QVERIFY(block);

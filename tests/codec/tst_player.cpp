@@ -1,6 +1,7 @@
 #include "codec/rqcodec.h"
 #include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
+#include "waitforvalue.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -767,12 +768,18 @@ void TestPlayer::audioTrackSwitch()
     QTRY_VERIFY_WITH_TIMEOUT(!spectrum(m_player).silent, 10000);
     Spectrum s = spectrum(m_player);
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
+    const auto peakAt = [&](double hz) {
+        return waitForValue([this] { return spectrum(m_player).peak; },
+                            [&](int peak) { return qAbs(peak - binOf(hz, s)) <= 1; }, 10000);
+    };
     QVERIFY(codecSelectAudioTrack(m_player, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(spectrum(m_player).peak - binOf(500, s)) <= 1, 10000);
+    int peak = peakAt(500);
+    QVERIFY2(qAbs(peak - binOf(500, s)) <= 1, qPrintable(QString::number(peak)));
     QVERIFY(codecGetCurrentTime(m_player) > 0);
     QCOMPARE(codecSelectAudioTrack(m_player, 2), 0);
     QVERIFY(codecSelectAudioTrack(m_player, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(spectrum(m_player).peak - binOf(1000, s)) <= 1, 10000);
+    peak = peakAt(1000);
+    QVERIFY2(qAbs(peak - binOf(1000, s)) <= 1, qPrintable(QString::number(peak)));
 }
 
 void TestPlayer::displayAspect()
