@@ -115,6 +115,18 @@ Spectrum spectrum(uint64_t player)
     return s;
 }
 
+// Waits until the player has shown (or shown again) that many pictures; the count it last read.
+int64_t waitForPictures(uint64_t player, int64_t count, bool again)
+{
+    return waitForValue(
+        [=] {
+            int64_t shown = 0, repeated = 0;
+            codecGetFrameCounts(player, &shown, &repeated, nullptr);
+            return again ? repeated : shown;
+        },
+        [=](int64_t pictures) { return pictures == count; }, 10000);
+}
+
 // Counted pictures (luma twice the number), 25 a second, losslessly coded, with a 1 kHz tone if asked.
 bool makeCountedClip(const QString &path, int seconds, bool tone)
 {
@@ -1479,8 +1491,9 @@ void TestPlayer::seekFarPastTheEndOfAnUnknownLength()
     QVERIFY(codecSeek(m_player, target));
     // The seek lands on the last picture, and the position with it, inside the medium.
     QVERIFY(waitForCounterFrame(49));
-    QTRY_VERIFY_WITH_TIMEOUT(codecGetCurrentTime(m_player) >= 1900000 && codecGetCurrentTime(m_player) <= 2100000,
-                             10000);
+    const auto near = [](uint64_t time) { return time >= 1900000 && time <= 2100000; };
+    const uint64_t landed = waitForValue([this] { return codecGetCurrentTime(m_player); }, near, 10000);
+    QVERIFY2(near(landed), qPrintable(QString::number(landed)));
     // Played on from there, the end is reached rather than the medium started over.
     if (!playing)
         QVERIFY(codecPlay(m_player));
@@ -1704,11 +1717,11 @@ void TestPlayer::framesCounted()
     consumer.slowFor = slowFor;
     codecSetFrameCallback(m_player, &SlowConsumer::callback, &consumer);
     QVERIFY(openPaused("counter.mp4"));
-    int64_t shown = -1, repeated = -1, dropped = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((codecGetFrameCounts(m_player, &shown, nullptr, nullptr), shown == 1), 10000);
+    QCOMPARE(waitForPictures(m_player, 1, false), int64_t(1));
     // A callback set while paused is given the picture again.
     codecSetFrameCallback(m_player, &SlowConsumer::callback, &consumer);
-    QTRY_VERIFY_WITH_TIMEOUT((codecGetFrameCounts(m_player, nullptr, &repeated, nullptr), repeated == 1), 10000);
+    QCOMPARE(waitForPictures(m_player, 1, true), int64_t(1));
+    int64_t shown = -1, repeated = -1, dropped = -1;
     QVERIFY(codecPlay(m_player));
     QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 30000);
     codecGetFrameCounts(m_player, &shown, &repeated, &dropped);
@@ -1738,8 +1751,7 @@ void TestPlayer::clockStartsWithTheFirstPicture()
     consumer.player = m_player;
     codecSetFrameCallback(m_player, &FirstPlayed::callback, &consumer);
     QVERIFY(openPaused("counter.mp4"));
-    int64_t shown = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((codecGetFrameCounts(m_player, &shown, nullptr, nullptr), shown == 1), 10000);
+    QCOMPARE(waitForPictures(m_player, 1, false), int64_t(1));
     consumer.playing = true;
     QVERIFY(codecPlay(m_player));
     QTRY_VERIFY_WITH_TIMEOUT(consumer.pictures().size() >= 3, 20000);
