@@ -38,6 +38,7 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  echo "setup: run once: sudo bash $(cd "$(dirname "$0")" && pwd)/setup.sh" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
