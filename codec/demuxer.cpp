@@ -112,9 +112,14 @@ try {
     PacketPtr packet = makePacket();
     bool ended = false;
     bool full = false;
-    while (!m_stop) {
-        // Taken before looking, so that a packet taken or a seek asked meanwhile ends the wait below at once.
+    for (;;) {
+        // Taken before looking at the stop flag and at the queues, so that a stop, a packet taken or a seek asked
+        // meanwhile ends the wait below at once.
         const uint64_t seen = m_wake.generation();
+        if (m_betweenReads)
+            m_betweenReads();
+        if (m_stop)
+            break;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             full = !m_seekPending && !ended && queuesFull(full);

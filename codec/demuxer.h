@@ -8,6 +8,7 @@
 #include "codec/wakesignal.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +32,9 @@ public:
     // The queues must have been flushed to the serial already. target: seconds from the start.
     void seek(int serial, double target);
     void stop();
+    // For tests: run by the thread at the head of every round, between its look at the wake signal's count and
+    // at the stop flag. Set before start().
+    void setBetweenReads(std::function<void()> hook) { m_betweenReads = std::move(hook); }
 
 private:
     void run();
@@ -56,6 +60,7 @@ private:
     const int64_t m_readAhead;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::function<void()> m_betweenReads;
 
     WakeSignal &m_wake;
     std::mutex m_mutex;

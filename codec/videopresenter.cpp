@@ -122,8 +122,14 @@ void VideoPresenter::run()
     // Since when the first picture of a serial has waited for the subtitles of its time.
     int readWaitSerial = -1;
     FrameQueue::Clock::time_point readWaitSince;
-    while (!m_stop) {
+    for (;;) {
+        // Taken before the stop flag is looked at: a join() after the look has moved the generation on, so that
+        // none of the waits below can sleep through it.
         const uint64_t generation = m_frames.generation();
+        if (m_betweenReads)
+            m_betweenReads();
+        if (m_stop)
+            break;
         // The pipeline is being stopped: nothing is presented any more, and nothing comes until join() wakes.
         if (m_frames.aborted()) {
             m_frames.waitChange(generation);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 namespace rq {
@@ -46,6 +47,9 @@ public:
     void wakeWaiters();
     // Presents the last picture again, to a callback that has just been set or with changed processing.
     void presentAgain();
+    // For tests: run by the thread at the head of every round, between its look at the queue's generation and
+    // at the stop flag. Set before start().
+    void setBetweenReads(std::function<void()> hook) { m_betweenReads = std::move(hook); }
 
 private:
     void run();
@@ -64,6 +68,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_presentAgain{false};
+    std::function<void()> m_betweenReads;
 
     std::mutex m_mutex;
     std::condition_variable m_cond;
