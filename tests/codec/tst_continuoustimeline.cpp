@@ -185,8 +185,9 @@ void TestContinuousTimeline::joinedFilesPlayOnOneTimeline()
 void TestContinuousTimeline::slideshowPicturesComeAtTheirTimes_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("without sound") << QStringLiteral("slideshow.ts");
-    QTest::newRow("with sound") << QStringLiteral("slideshowsound.ts");
+    QTest::newRow("MPEG-TS without sound") << QStringLiteral("slideshow.ts");
+    QTest::newRow("MPEG-TS with sound") << QStringLiteral("slideshowsound.ts");
+    QTest::newRow("Matroska without sound") << QStringLiteral("slideshow.mkv");
 }
 
 void TestContinuousTimeline::slideshowPicturesComeAtTheirTimes()
