@@ -24,6 +24,8 @@ Demuxer::Demuxer(MediaInput &input, PacketQueue *video, PacketQueue *audio, Wake
     : m_input(input), m_video(video), m_audio(audio), m_subtitles(subtitles), m_sync(subtitles ? sync : nullptr),
       m_readAhead(readAheadMicros), m_wake(wake)
 {
+    if (sync && (input.context()->iformat->flags & AVFMT_TS_DISCONT))
+        m_timeline.emplace(input.duration() / 1e6, input.startTime(), sync->timelineShift);
 }
 
 Demuxer::~Demuxer()
@@ -132,6 +134,8 @@ try {
             if (m_seekPending) {
                 m_seekPending = false;
                 m_serial = m_seekSerial;
+                if (m_timeline)
+                    m_timeline->restart(m_seekTarget);
                 // MPEG program and transport streams are searched by timestamp, which lands on any packet before
                 // the time, often past the keyframe the target needs: start a second early, the exact seek decodes up.
                 const int64_t early = (format->flags & AVFMT_TS_DISCONT) ? AV_TIME_BASE : 0;
@@ -171,12 +175,15 @@ try {
 
 void Demuxer::dispatch(PacketPtr &packet)
 {
-    markRead(packet.get());
     PacketQueue *target = nullptr;
     if (m_video && packet->stream_index == m_input.videoStream())
         target = m_video;
     else if (m_audio && packet->stream_index == m_input.audioStream())
         target = m_audio;
+    if (m_timeline)
+        if (const AVStream *stream = m_input.stream(packet->stream_index))
+            m_timeline->follow(packet.get(), stream->time_base, target != nullptr, target && target == m_audio);
+    markRead(packet.get());
     if (target) {
         target->put(std::move(packet), m_serial);
         packet = makePacket();

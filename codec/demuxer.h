@@ -1,6 +1,7 @@
 #ifndef RQ_DEMUXER_H
 #define RQ_DEMUXER_H
 
+#include "codec/continuoustimeline.h"
 #include "codec/mediainput.h"
 #include "codec/packetqueue.h"
 #include "codec/subtitledecoder.h"
@@ -10,13 +11,16 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace rq {
 
 // The reading thread: packets of the playing streams into their queues, read ahead as far as the global
 // option allows; at the end of the input an end entry for each. Subtitle packets, few and small, are decoded
-// here as they are read. Seeks are carried out here, the latest request winning.
+// here as they are read. Seeks are carried out here, the latest request winning. Where the format allows
+// timestamp discontinuities, the timestamps are kept on one timeline here, and the sync state told how far
+// they are moved.
 class Demuxer
 {
 public:
@@ -57,6 +61,7 @@ private:
     SubtitleDecoder *m_subtitles;
     // Told how far the reading has come, with subtitles.
     SyncState *m_sync;
+    std::optional<ContinuousTimeline> m_timeline;
     const int64_t m_readAhead;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

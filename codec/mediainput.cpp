@@ -8,6 +8,8 @@ namespace {
 
 // Rates above any sound format's are a damaged or hostile header: such a stream is not played.
 constexpr int kMostSampleRate = 768000;
+// How much of a stream without headers is read to learn its streams, in microseconds.
+constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
 
 int interruptRequested(void *opaque)
 {
@@ -66,12 +68,21 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
     m_context.reset(ctx);
     if (!source.isCustomIO())
         m_path = source.path();
-    if (avformat_find_stream_info(ctx, nullptr) < 0)
+    if (findStreamInfo(ctx) < 0)
         return false;
     m_startTime = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
     m_duration = m_durationHint > 0 ? m_durationHint : (ctx->duration > 0 ? ctx->duration : 0);
     pickStreams();
     return m_video >= 0 || m_audio >= 0;
+}
+
+int MediaInput::findStreamInfo(AVFormatContext *context)
+{
+    // Transport and program streams carry no stream headers: a picture stream is known from its first picture,
+    // which a slideshow with sound may bring only after a minute of sound. The reading stops at the probe size.
+    if (context->iformat->flags & AVFMT_TS_DISCONT)
+        context->max_analyze_duration = kMostAnalysis;
+    return avformat_find_stream_info(context, nullptr);
 }
 
 AVStream *MediaInput::stream(int index) const

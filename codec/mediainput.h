@@ -23,6 +23,9 @@ public:
     // The one way in for paths and custom I/O alike. abort, when set, interrupts blocking reads.
     bool open(MediaSource source, const std::atomic<bool> *abort);
 
+    // avformat_find_stream_info, reading as far as streams without headers need.
+    static int findStreamInfo(AVFormatContext *context);
+
     AVFormatContext *context() const { return m_context.get(); }
     // The reader thread reads and seeks through these: FFmpeg rebuilds a program's stream list and a stream's
     // parameters as it reads (an MPEG-TS table), so the lists below are taken between reads, under the same lock.

@@ -2,6 +2,7 @@
 
 #include "codec/dvddisc.h"
 #include "codec/ffptr.h"
+#include "codec/mediainput.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -208,7 +209,7 @@ bool MediaProbe::openFile(const char *path)
     if (avformat_open_input(&raw, path, nullptr, nullptr) < 0)
         return false;
     const FormatContextPtr context(raw);
-    if (avformat_find_stream_info(context.get(), nullptr) < 0 || context->nb_streams == 0)
+    if (MediaInput::findStreamInfo(context.get()) < 0 || context->nb_streams == 0)
         return false;
     take(describeFile(context.get()));
     return true;

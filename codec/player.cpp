@@ -26,9 +26,7 @@ constexpr int kAudioRefillAt = kAudioChunks / 2;
 constexpr std::chrono::milliseconds kStepTimeout(10000);
 // The longest a start or a seek waits for the picture queue to fill.
 constexpr std::chrono::milliseconds kPreroll(1000);
-// How far ahead of the clock a picture is still waited for, where the format allows timestamp
-// discontinuities and elsewhere.
-constexpr double kFarAheadDiscontinuous = 10;
+// How far ahead of the clock a picture is still waited for.
 constexpr double kFarAhead = 3600;
 // About 31,700 years: far past the end of anything, and still a time stamp in microseconds.
 constexpr double kMostSeconds = 1e12;
@@ -90,12 +88,12 @@ bool Player::openLocked(MediaSource source)
     if (input->programCount() > 0 && !input->selectProgram(0))
         input->selectProgram(-1);
     m_input = std::move(input);
-    m_duration = uint64_t(m_input->duration());
-    // A picture stamped further ahead of the clock than this is a timestamp discontinuity or damage, not a time
-    // to wait for; none is waited for past the length of the medium.
-    const double farAhead = (m_input->context()->iformat->flags & AVFMT_TS_DISCONT) ? kFarAheadDiscontinuous
-                                                                                     : kFarAhead;
-    m_sync.farAhead = m_duration > 0 ? std::min(farAhead, m_duration / 1e6) : farAhead;
+    const double length = m_input->duration() / 1e6;
+    m_sync.length = length;
+    // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited
+    // for past the length of the medium. Where the format has discontinuities, the reader keeps them off the
+    // timeline.
+    m_sync.farAhead = length > 0 ? std::min(kFarAhead, length) : kFarAhead;
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
     m_sync.droppedPictures = 0;
@@ -128,7 +126,8 @@ void Player::closeLocked()
     m_abort = false;
     m_hasVideo = false;
     m_hasAudio = false;
-    m_duration = 0;
+    m_sync.length = 0;
+    m_sync.timelineShift = 0;
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -493,7 +492,8 @@ void Player::wakePresenter()
 void Player::seekLocked(double target, bool exact, bool stepBack, FrameQueue::Entry *first)
 {
     // Without a known duration the target is held to what time stamps can express.
-    const double duration = m_duration > 0 ? m_duration / 1e6 : kMostSeconds;
+    const double length = m_sync.timelineLength();
+    const double duration = length > 0 ? length : kMostSeconds;
     target = std::clamp(target, 0.0, duration);
     const int serial = m_sync.serial + 1;
     auto reset = [&] {
@@ -746,7 +746,7 @@ uint64_t Player::currentTime() const
 {
     if (!m_open)
         return 0;
-    const uint64_t duration = m_duration;
+    const uint64_t duration = this->duration();
     if (duration > 0 && isEndReached())
         return duration;
     double t = std::max(0.0, m_sync.clock.now());

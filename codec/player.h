@@ -8,6 +8,7 @@
 #include "codec/dvddisc.h"
 #include "codec/lastframe.h"
 #include "codec/mediainput.h"
+#include "codec/numeric.h"
 #include "codec/pictureprocessor.h"
 #include "codec/spectrumanalyser.h"
 #include "codec/subtitledecoder.h"
@@ -87,7 +88,8 @@ public:
     bool isEndReached() const;
     bool hasVideo() const { return m_open && m_hasVideo; }
     bool hasAudio() const { return m_open && m_hasAudio; }
-    uint64_t duration() const { return m_open ? m_duration.load() : 0; }
+    // Of the timeline played: where the format has discontinuities, as the reader has found them so far.
+    uint64_t duration() const { return m_open ? saturated<uint64_t>(m_sync.timelineLength() * 1e6) : 0; }
     uint64_t currentTime() const;
     int videoWidth() const { return hasVideo() ? m_width.load() : 0; }
     int videoHeight() const { return hasVideo() ? m_height.load() : 0; }
@@ -163,7 +165,6 @@ private:
 
     std::atomic<bool> m_hasVideo{false};
     std::atomic<bool> m_hasAudio{false};
-    std::atomic<uint64_t> m_duration{0};
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};
     std::atomic<unsigned> m_aspectNum{0};

@@ -116,12 +116,21 @@ void VideoPresenter::present(const AVFrame *frame, double pts, double duration)
         m_steps->keep(frame, pts, duration);
 }
 
+void VideoPresenter::waitUntil(uint64_t generation, FrameQueue::Clock::time_point now, double delay)
+{
+    const auto wait = std::chrono::duration_cast<FrameQueue::Clock::duration>(
+        std::chrono::duration<double>(delay / std::max(0.01, m_sync.clock.speed())));
+    m_frames.waitChange(generation, now + std::min<FrameQueue::Clock::duration>(wait, kIdle));
+}
+
 void VideoPresenter::run()
 {
     FrameQueue::Entry entry;
     // Since when the first picture of a serial has waited for the subtitles of its time.
     int readWaitSerial = -1;
     FrameQueue::Clock::time_point readWaitSince;
+    // Where the last picture presented ends.
+    double shownUntil = 0;
     for (;;) {
         // Taken before the stop flag is looked at: a join() after the look has moved the generation on, so that
         // none of the waits below can sleep through it.
@@ -173,10 +182,15 @@ void VideoPresenter::run()
                 finishStep(false);
             } else if (m_sync.paused) {
                 m_frames.waitChange(generation);
-            } else if (m_frames.pop(entry, serial)) {
-                m_sync.videoEnded = true;
+            } else {
                 // No picture comes to start a held clock: the sound plays on from where it stands.
                 m_sync.clock.start(m_sync.clock.now());
+                // The last picture shows for its duration, and to the end of the medium.
+                const double delay = std::max(shownUntil, m_sync.timelineLength()) - m_sync.clock.now();
+                if (delay > 0.0005)
+                    waitUntil(generation, now, delay);
+                else if (m_frames.pop(entry, serial))
+                    m_sync.videoEnded = true;
             }
             continue;
         }
@@ -196,6 +210,10 @@ void VideoPresenter::run()
                 continue;
             }
         }
+        // Far ahead of a held clock lies a picture after a gap (a slideshow): the clock runs from where play found
+        // it, and the picture waits for its time.
+        if (!first && !stepping && m_sync.clock.held() && entry.pts - m_sync.clock.now() > 2 * entry.duration)
+            m_sync.clock.start(m_sync.clock.now());
         if (!first && !stepping && !m_sync.clock.held()) {
             if (m_sync.paused) {
                 m_frames.waitChange(generation);
@@ -203,9 +221,7 @@ void VideoPresenter::run()
             }
             const double delay = entry.pts - m_sync.clock.now();
             if (delay > 0.0005 && delay <= m_sync.farAhead) {
-                const auto wait = std::chrono::duration_cast<FrameQueue::Clock::duration>(
-                    std::chrono::duration<double>(delay / std::max(0.01, m_sync.clock.speed())));
-                m_frames.waitChange(generation, now + std::min<FrameQueue::Clock::duration>(wait, kIdle));
+                waitUntil(generation, now, delay);
                 continue;
             }
             if (-delay > m_sync.latenessMicros / 1e6 && m_frames.size() > 1) {
@@ -223,6 +239,7 @@ void VideoPresenter::run()
         if (!m_frames.pop(entry, serial, keep) || entry.end || m_stop)
             continue;
         present(entry.frame.get(), entry.pts, entry.duration);
+        shownUntil = entry.pts + entry.duration;
         if (!stepping)
             m_sync.clock.start(entry.pts);
         // A seek past the last picture lands on it.

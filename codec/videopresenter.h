@@ -56,6 +56,8 @@ private:
     // duration: how long the picture shows, in seconds; 0 for one shown again.
     void present(const AVFrame *frame, double pts, double duration);
     void finishStep(bool presented);
+    // Waits for a change of the queue until the clock has run delay seconds from now, or a while at most.
+    void waitUntil(uint64_t generation, FrameQueue::Clock::time_point now, double delay);
 
     FrameQueue &m_frames;
     SyncState &m_sync;
