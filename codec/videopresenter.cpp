@@ -185,9 +185,10 @@ void VideoPresenter::run()
             } else {
                 // No picture comes to start a held clock: the sound plays on from where it stands.
                 m_sync.clock.start(m_sync.clock.now());
-                // The last picture shows for its duration, and to the end of the medium.
-                const double delay = std::max(shownUntil, m_sync.timelineLength()) - m_sync.clock.now();
-                if (delay > 0.0005)
+                // The last picture shows for its duration (a slideshow's last one for as long as the others),
+                // not to a length the file claims past its data (a cut-off download), nor far past the clock.
+                const double delay = shownUntil - m_sync.clock.now();
+                if (delay > 0.0005 && delay <= m_sync.farAhead)
                     waitUntil(generation, now, delay);
                 else if (m_frames.pop(entry, serial))
                     m_sync.videoEnded = true;

@@ -68,6 +68,7 @@ private slots:
     void joinedFilesPlayOnOneTimeline();
     void slideshowPicturesComeAtTheirTimes_data();
     void slideshowPicturesComeAtTheirTimes();
+    void cutOffFileEndsWithItsLastPicture();
 
 private:
     // Opens the fixture, shows its first picture paused, plays it to the end (a minute at most) and says what it
@@ -208,6 +209,20 @@ void TestContinuousTimeline::slideshowPicturesComeAtTheirTimes()
     const double length = codecGetDuration(m_player) / 1e6;
     QVERIFY2(length >= 34 && length <= 38, qPrintable(QString::number(length)));
     QVERIFY2(qAbs(played.end - length) <= 1, qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(played.end).arg(length)));
+}
+
+void TestContinuousTimeline::cutOffFileEndsWithItsLastPicture()
+{
+    // The index claims 10 s, the data ends about 6 s in: the play ends with the last picture there is, not with a
+    // still picture to the length claimed.
+    const Played played = playToTheEnd(QStringLiteral("cutoff.mp4"));
+    QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
+    const std::vector<Shown> pictures = m_pictures.sincePlay();
+    QVERIFY(!pictures.empty());
+    const double last = (pictures.back().luma + 1) * 0.04;
+    QVERIFY2(last < 9, qPrintable(QString::number(last)));
+    QVERIFY2(played.end - last <= 1, qPrintable(QStringLiteral("ended after %1 s, its last picture ends at %2 s")
+                                                    .arg(played.end).arg(last)));
 }
 
 QTEST_GUILESS_MAIN(TestContinuousTimeline)
