@@ -1613,10 +1613,11 @@ void TestPlayer::pictureStampedFarAheadIsNotWaitedFor()
     QVERIFY(waitForCounterFrame(0));
     QVERIFY(codecPlay(m_player));
     QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 60000);
-    // Every picture was shown or dropped as late, up to the last one.
+    // Every picture was shown or dropped as late, up to the last one; the damaged one costs few.
     int64_t shown = 0, dropped = 0;
     codecGetFrameCounts(m_player, &shown, nullptr, &dropped);
     QCOMPARE(shown + dropped, int64_t(100));
+    QVERIFY2(shown >= 95, qPrintable(QStringLiteral("%1 shown").arg(shown)));
     QCOMPARE(m_recorder.counterFrame(), 99);
     QVERIFY(codecGetCurrentTime(m_player) <= codecGetDuration(m_player));
 }
