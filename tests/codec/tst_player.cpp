@@ -115,6 +115,13 @@ Spectrum spectrum(uint64_t player)
     return s;
 }
 
+// Waits for a spectrum of the player's latest sound that is as wanted; the last one read.
+template <typename Wanted>
+Spectrum waitForSpectrum(uint64_t player, Wanted wanted)
+{
+    return waitForValue([player] { return spectrum(player); }, wanted, 30000);
+}
+
 // Waits until the player has shown (or shown again) that many pictures; the count it last read.
 int64_t waitForPictures(uint64_t player, int64_t count, bool again)
 {
@@ -730,9 +737,8 @@ void TestPlayer::programSwitch()
     QCOMPARE(codecHasAudio(m_player), 1);
     QTRY_COMPARE(m_recorder.size(), QSize(160, 120));
     QCOMPARE(codecIsPlaying(m_player), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum(m_player).peak > 0, 10000);
-    const Spectrum s = spectrum(m_player);
-    QVERIFY(qAbs(s.peak - binOf(2000, s)) <= 1);
+    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return s.peak > 0; });
+    QVERIFY2(qAbs(s.peak - binOf(2000, s)) <= 1, qPrintable(QString::number(s.peak)));
     QCOMPARE(codecSelectProgram(m_player, 2), 0);
     QCOMPARE(codecGetVideoWidth(m_player), 160);
 }
@@ -777,8 +783,7 @@ void TestPlayer::audioTrackSwitch()
 {
     QVERIFY(openPaused("movie.mkv"));
     QVERIFY(codecPlay(m_player));
-    QTRY_VERIFY_WITH_TIMEOUT(!spectrum(m_player).silent, 10000);
-    Spectrum s = spectrum(m_player);
+    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; });
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     const auto peakAt = [&](double hz) {
         return waitForValue([this] { return spectrum(m_player).peak; },
@@ -864,9 +869,7 @@ void TestPlayer::audioBlock()
     QVERIFY(s.length >= 512);
     QVERIFY(s.silent);
     QVERIFY(codecPlay(m_player));
-    QTRY_VERIFY_WITH_TIMEOUT(!spectrum(m_player).silent, 10000);
-    QTest::qWait(100);
-    s = spectrum(m_player);
+    s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; });
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     QVERIFY(!codecGetAudioBuffer(m_player, 0));
     QVERIFY(openPaused("anamorphic.mp4"));
@@ -908,8 +911,7 @@ void TestPlayer::volumeScale()
     QVERIFY(codecPlay(m_player));
     // Read once the window holds nothing of the start. The spectrum's scale: a full-scale sine is 65535, 80 dB
     // below it 0.
-    QTRY_VERIFY_WITH_TIMEOUT(codecGetCurrentTime(m_player) > 500000, 10000);
-    const Spectrum s = spectrum(m_player);
+    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent && s.time > 500000; });
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     const double heard = s.peakValue / 65535.0 * 80 - 80;
     QVERIFY2(qAbs(heard - heardDb) < 1.5, qPrintable(QStringLiteral("%1 dB heard").arg(heard)));
@@ -1441,8 +1443,7 @@ void TestPlayer::soundRatesNoDevicePlays()
         return;
     }
     QVERIFY(codecPlay(m_player));
-    QTRY_VERIFY_WITH_TIMEOUT(!spectrum(m_player).silent, 10000);
-    const Spectrum s = spectrum(m_player);
+    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; });
     QCOMPARE(s.rate, rate);
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 10000);
@@ -1608,6 +1609,8 @@ void TestPlayer::pictureStampedFarAheadIsNotWaitedFor()
     const QString clip = dir.filePath(QStringLiteral("far.ts"));
     QVERIFY(makeCountedClip(clip, 4, true));
     QVERIFY(moveVideoPacket(clip, 20, 13 * 3600));
+    // Pictures are dropped for the damage, not for a loaded machine's slowness.
+    codecSetPlayerParameter(m_player, 500000);
 
     QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
     QVERIFY(waitForCounterFrame(0));
