@@ -40,6 +40,7 @@ private slots:
     void playsTheFilesOfTheCommandLine();
     void secondStartHandsOver();
     void copyElsewhereHandsOverAndShowsNoWindow();
+    void closeServerWithNothingRunningEnds();
     void unplayableFileSaysSo_data();
     void unplayableFileSaysSo();
     void escapeLeavesFullScreen_data();
@@ -362,6 +363,27 @@ void tst_ZRPlayer::copyElsewhereHandsOverAndShowsNoWindow()
     QVERIFY(waitFor(Green, true));
     QCOMPARE(mainWindows().size(), 1);
     QCOMPARE(m_player.state(), QProcess::Running);
+}
+
+// "[Close server]" with no player running has nothing to close: the start ends without a window of
+// its own, and leaves nothing behind that would keep the next start from playing.
+void tst_ZRPlayer::closeServerWithNothingRunningEnds()
+{
+    QProcess closer;
+    start(closer, {"[Close server]"});
+    QElapsedTimer clock;
+    clock.start();
+    while (!closer.waitForFinished(100)) {
+        QVERIFY2(windowsOf(closer).isEmpty(), "the start shows a window");
+        QVERIFY2(clock.elapsed() < Long, "the start runs on");
+    }
+    QCOMPARE(closer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(closer.exitCode(), 0);
+    QVERIFY(mainWindows().isEmpty());
+
+    start(m_player, {clip("red.mp4")});
+    QVERIFY(waitFor(Red, true));
+    QCOMPARE(mainWindows().size(), 1);
 }
 
 void tst_ZRPlayer::unplayableFileSaysSo_data()
