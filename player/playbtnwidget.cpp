@@ -40,6 +40,10 @@ PlayBtnWidget::PlayBtnWidget(QWidget *parent) : QZRDialog(parent), ui(new Ui_Pla
     setFocusPolicy(Qt::NoFocus);
     InitCtrl();
     InitBtn();
+    // Nothing on the bar takes the focus, the sliders' thumbs (push buttons) included: a thumb with
+    // the focus would take Space for itself, and the keys of the menus must act after any click here.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->setFocusPolicy(Qt::NoFocus);
     InitMenu();
     InitConnect();
     setBackgroundImage(QIAnyUtil::getResourcePath("/images/PlayerImage/btn_background.png"), false);

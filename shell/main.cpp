@@ -24,6 +24,9 @@ int main(int argc, char *argv[])
     // beside the running instance's.
     if (app.isRunning())
         return app.sendMessage(QString(), 5000) ? 0 : 1;
+    // No instance to close: nothing to show either.
+    if (app.isCloseRequest())
+        return 0;
 
     QSessionBusWarmup sessionBus;
     QGlDriverWarmup glDriver;

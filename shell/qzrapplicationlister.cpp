@@ -56,10 +56,11 @@ QZrApplicationLister::QZrApplicationLister(int &argc, char **argv)
     if (handOver(serverName, otherInstance))
         return;
     // Only the instance serves: a later start that took the name for its short life would leave
-    // an instance starting at the same moment without a server.
+    // an instance starting at the same moment without a server. A start that only asks to close
+    // an instance, and finds none, ends at once.
     if (otherInstance)
         qWarning("Hand-off: the running instance does not answer, the arguments are not handed over");
-    else
+    else if (!isCloseRequest())
         startServer(serverName);
 }
 
@@ -85,6 +86,11 @@ QString QZrApplicationLister::handOffServerName()
 bool QZrApplicationLister::isStartRunning() const
 {
     return m_isStartRunning;
+}
+
+bool QZrApplicationLister::isCloseRequest() const
+{
+    return QCoreApplication::arguments().mid(1) == QStringList{QLatin1String(CloseLine)};
 }
 
 bool QZrApplicationLister::handOver(const QString &serverName, bool instanceRuns)

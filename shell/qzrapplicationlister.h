@@ -23,6 +23,8 @@ public:
     ~QZrApplicationLister() override;
 
     bool isStartRunning() const;
+    // The start's only argument is "[Close server]": it has nothing to open.
+    bool isCloseRequest() const;
     // The hand-off socket's full path in the user's private folder; empty when there is none.
     static QString handOffServerName();
 

@@ -1,8 +1,8 @@
 // The program as a user starts it: the built binary in a real X server with a window manager,
 // watched through screen grabs and driven by keys typed through the server. Solid-colour clips show
 // which file plays and how much of the screen it fills; a clip whose top half is red shows which
-// way it turns; a second start hands its file to the first; "[Close server]" and SIGTERM end a run
-// as a normal quit.
+// way it turns; a red box sweeping across a green clip shows whether it plays; a second start
+// hands its file to the first; "[Close server]" and SIGTERM end a run as a normal quit.
 #include "pictureside.h"
 #include "waitforvalue.h"
 #include "xtool.h"
@@ -40,6 +40,7 @@ private slots:
     void playsTheFilesOfTheCommandLine();
     void secondStartHandsOver();
     void copyElsewhereHandsOverAndShowsNoWindow();
+    void closeServerWithNothingRunningEnds();
     void unplayableFileSaysSo_data();
     void unplayableFileSaysSo();
     void escapeLeavesFullScreen_data();
@@ -48,6 +49,8 @@ private slots:
     void doubleClickFillsTheScreenFirstTime();
     void settingsDialogStaysAboveTheBar();
     void altOOpensTheSubtitleFileDialog();
+    void keysActAfterAClickOnTheBar_data();
+    void keysActAfterAClickOnTheBar();
     void terminationSavesThePlaylist();
 
 private:
@@ -76,6 +79,16 @@ private:
     bool handOffConnected() const;
     // The visible windows of a process.
     QStringList windowsOf(const QProcess &process) const;
+    // The program's visible top-level window of that height: 60 the control bar, 50 the message popup.
+    QString floatingWindow(int height) const;
+    // Moves the pointer over the window until the bar comes up, then onto the bar, which keeps it
+    // up; the bar once the pointer rests there, empty when it never does.
+    QString holdBar(const QRect &window) const;
+    // The mean x of the red box of the sweeping clip on the screen, -1 while none shows.
+    int redX() const;
+    // Until the red box moves, or holds still for a second and a half.
+    bool waitMoving() const;
+    bool waitStill() const;
     // Keys go to the main window once the window manager has made it the active one.
     bool type(const QString &keys) const;
     // A double click at the pointer, until the screen holds more (or fewer) pixels of the colour than the bound.
@@ -135,6 +148,8 @@ void tst_ZRPlayer::initTestCase()
     makeClip("blue", 8, clip("blue.mp4"));
     makeClip("lime", 60, clip("green.mp4"));
     makeClip("blue", 60, clip("halves.mp4"), ",drawbox=x=0:y=0:w=320:h=120:color=red:t=fill");
+    makeClip("lime", 60, clip("sweep.mp4"),
+             ",pad=640:240:0:0:lime,drawbox=x=300:y=100:w=40:h=40:color=red:t=fill,crop=320:240:'mod(t*40\\,300)':0");
     QFile bad(clip("notvideo.mp4"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("this is no video\n");
@@ -272,6 +287,69 @@ bool tst_ZRPlayer::handOffConnected() const
     return false;
 }
 
+QString tst_ZRPlayer::floatingWindow(int height) const
+{
+    const QStringList visible = windowsOf(m_player);
+    for (const QString &window : stacking())
+        if (visible.contains(window) && geometry(window).height() == height)
+            return window;
+    return QString();
+}
+
+int tst_ZRPlayer::redX() const
+{
+    const QImage screen = screenGrab();
+    qint64 sum = 0;
+    int found = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x) {
+            if (matches(Red, uchar(qRed(line[x])), uchar(qGreen(line[x])), uchar(qBlue(line[x])))) {
+                sum += x;
+                ++found;
+            }
+        }
+    }
+    return found < 100 ? -1 : int(sum / found);
+}
+
+QString tst_ZRPlayer::holdBar(const QRect &window) const
+{
+    const QDeadlineTimer deadline(Long);
+    for (int step = 0; !deadline.hasExpired(); ++step) {
+        if (!movePointer(window.center() + QPoint(step % 2 * 20, 0)))
+            return QString();
+        const QString bar = floatingWindow(60);
+        if (bar.isEmpty())
+            continue;
+        if (movePointer(geometry(bar).topLeft() + QPoint(5, 25)) && floatingWindow(60) == bar)
+            return bar;
+    }
+    return QString();
+}
+
+bool tst_ZRPlayer::waitMoving() const
+{
+    const int from = redX();
+    const int to = waitForValue([this] { return redX(); }, [from](int x) { return x >= 0 && x != from; }, Long);
+    return to >= 0 && to != from;
+}
+
+bool tst_ZRPlayer::waitStill() const
+{
+    int last = -1;
+    QElapsedTimer held;
+    held.start();
+    const auto look = [&] {
+        const int x = redX();
+        if (x != last || x < 0)
+            held.restart();
+        last = x;
+        return held.elapsed();
+    };
+    return waitForValue(look, [](qint64 since) { return since >= 1500; }, Long) >= 1500;
+}
+
 bool tst_ZRPlayer::xdotool(const QStringList &arguments) const
 {
     return runXTool("xdotool", arguments).has_value();
@@ -362,6 +440,27 @@ void tst_ZRPlayer::copyElsewhereHandsOverAndShowsNoWindow()
     QVERIFY(waitFor(Green, true));
     QCOMPARE(mainWindows().size(), 1);
     QCOMPARE(m_player.state(), QProcess::Running);
+}
+
+// "[Close server]" with no player running has nothing to close: the start ends without a window of
+// its own, and leaves nothing behind that would keep the next start from playing.
+void tst_ZRPlayer::closeServerWithNothingRunningEnds()
+{
+    QProcess closer;
+    start(closer, {"[Close server]"});
+    QElapsedTimer clock;
+    clock.start();
+    while (!closer.waitForFinished(100)) {
+        QVERIFY2(windowsOf(closer).isEmpty(), "the start shows a window");
+        QVERIFY2(clock.elapsed() < Long, "the start runs on");
+    }
+    QCOMPARE(closer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(closer.exitCode(), 0);
+    QVERIFY(mainWindows().isEmpty());
+
+    start(m_player, {clip("red.mp4")});
+    QVERIFY(waitFor(Red, true));
+    QCOMPARE(mainWindows().size(), 1);
 }
 
 void tst_ZRPlayer::unplayableFileSaysSo_data()
@@ -542,6 +641,68 @@ void tst_ZRPlayer::altOOpensTheSubtitleFileDialog()
                      [](const QString &windows) { return !windows.isEmpty(); }, Long);
     QVERIFY(!dialog.isEmpty());
     QCOMPARE(m_player.state(), QProcess::Running);
+}
+
+void tst_ZRPlayer::keysActAfterAClickOnTheBar_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("seek bar, then Space pauses") << "seek"
+                                                 << "space";
+    QTest::newRow("bar, then Alt+A fills the screen") << "bar"
+                                                      << "alt+a";
+}
+
+// A click on the floating bar makes it the window with the focus; the keys of the menus typed then
+// act as on the main window. The clip's red box sweeps across a green field: it moves while playing.
+void tst_ZRPlayer::keysActAfterAClickOnTheBar()
+{
+    QFETCH(QString, click);
+    QFETCH(QString, keys);
+    start(m_player, {clip("sweep.mp4")});
+    QVERIFY(waitMoving());
+    const QString main = mainWindow();
+    QVERIFY(!main.isEmpty());
+    // The title of the clip shows on the message popup first, which the window manager gives the focus.
+    QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
+                .isEmpty());
+
+    // The click, once the bar is held up under the pointer.
+    QString bar;
+    const auto aim = [&] {
+        bar = holdBar(geometry(main));
+        const QRect area = geometry(bar);
+        if (bar.isEmpty())
+            return QPoint();
+        if (click == "seek")
+            return QPoint(area.left() + area.width() / 3, area.top() + 52);
+        return QPoint(area.left() + 5, area.top() + 25);
+    };
+    // The keys go to the bar once the window manager has given it the focus. On a loaded machine the
+    // program may take the bar down as the focus leaves the main window: it is clicked again.
+    const QDeadlineTimer deadline(Long);
+    bool focused = false;
+    while (!focused && !deadline.hasExpired()) {
+        const QPoint target = waitForValue(aim, [](const QPoint &found) { return !found.isNull(); }, Long);
+        QVERIFY2(!target.isNull(), "no bar to click");
+        QVERIFY(movePointer(target));
+        QVERIFY(xdotool({"click", "1"}));
+        const auto settled = [&] {
+            const QString focus = read("xdotool", {"getwindowfocus"}).trimmed();
+            return focus == bar ? 1 : floatingWindow(60) != bar ? -1 : 0;
+        };
+        focused = waitForValue(settled, [](int state) { return state != 0; }, Long) == 1;
+    }
+    QVERIFY2(focused, "the bar never had the focus");
+    // The seek has ended and the clip plays on.
+    if (click == "seek")
+        QVERIFY(waitMoving());
+
+    QVERIFY(xdotool({"key", keys}));
+    if (keys == "alt+a")
+        QVERIFY(waitForCount(Green, FullScreen, true));
+    else
+        QVERIFY(waitStill());
 }
 
 // SIGTERM, as at a logout, ends the run as a normal quit: the playlist is saved.
