@@ -115,6 +115,9 @@ Spectrum spectrum(uint64_t player)
     return s;
 }
 
+// A spectrum from this far into a tone (microseconds) holds the tone alone, not its onset.
+constexpr quint64 kToneHeard = 200000;
+
 // Waits for a spectrum of the player's latest sound that is as wanted; the last one read.
 template <typename Wanted>
 Spectrum waitForSpectrum(uint64_t player, Wanted wanted)
@@ -783,7 +786,7 @@ void TestPlayer::audioTrackSwitch()
 {
     QVERIFY(openPaused("movie.mkv"));
     QVERIFY(codecPlay(m_player));
-    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; });
+    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent && s.time >= kToneHeard; });
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     const auto peakAt = [&](double hz) {
         return waitForValue([this] { return spectrum(m_player).peak; },
@@ -869,7 +872,7 @@ void TestPlayer::audioBlock()
     QVERIFY(s.length >= 512);
     QVERIFY(s.silent);
     QVERIFY(codecPlay(m_player));
-    s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; });
+    s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent && s.time >= kToneHeard; });
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     QVERIFY(!codecGetAudioBuffer(m_player, 0));
     QVERIFY(openPaused("anamorphic.mp4"));
@@ -1443,7 +1446,7 @@ void TestPlayer::soundRatesNoDevicePlays()
         return;
     }
     QVERIFY(codecPlay(m_player));
-    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; });
+    const Spectrum s = waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent && s.time >= kToneHeard; });
     QCOMPARE(s.rate, rate);
     QVERIFY2(qAbs(s.peak - binOf(1000, s)) <= 1, qPrintable(QString::number(s.peak)));
     QTRY_VERIFY_WITH_TIMEOUT(codecIsEndReached(m_player), 10000);
