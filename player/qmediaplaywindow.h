@@ -189,6 +189,7 @@ private:
     QWidget *mainWindow() const;
     bool isPlayerWindow(const QWidget *window) const;
     bool pointerInside() const;
+    bool programActive() const;
     void showControls();
     void showFloating(const QWidgetList &pieces);
     void hideControls();

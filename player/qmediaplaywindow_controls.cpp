@@ -53,6 +53,17 @@ bool QMediaPlayWindow::pointerInside() const
     return isPlayerWindow(QApplication::topLevelAt(pointer));
 }
 
+// One of the four windows is active, or a hidden window of the program holds the activation: a dialog
+// closed before the window manager mapped it, which some window managers focus all the same. Its keys
+// go to the main window, so the program is active.
+bool QMediaPlayWindow::programActive() const
+{
+    if (m_bPlayBtnActicate || m_bHistoryActicate || m_bHiddenBtnActicate || m_bMessageActicate)
+        return true;
+    const QWidget *active = QApplication::activeWindow();
+    return active && active->isHidden() && mainWindow()->isVisible();
+}
+
 // The overlay stays away in full screen; the bar does not.
 void QMediaPlayWindow::showControls()
 {
@@ -103,7 +114,7 @@ void QMediaPlayWindow::posTimer()
     if (bbbb)
         return;
     setCursor(Qt::ArrowCursor);
-    if (!m_bPlayBtnActicate && !m_bHistoryActicate && !m_bHiddenBtnActicate && !m_bMessageActicate) {
+    if (!programActive()) {
         if (m_bRestoreActivate) {
             m_bHistoryActicate = true;
             m_bRestoreActivate = false;

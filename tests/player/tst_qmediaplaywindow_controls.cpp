@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 
 using namespace PlayWindowTest;
@@ -28,6 +29,7 @@ private slots:
     void edges();
     void keptHidden_data();
     void keptHidden();
+    void hiddenWindowHoldsTheActivation();
     void setChildWindowTop();
     void alwaysOnTopTwice_data();
     void alwaysOnTopTwice();
@@ -211,6 +213,32 @@ void tst_QMediaPlayWindowControls::keptHidden()
         QMediaPlayWindow::setHistoryDlgActivate(true);
     pointTo(at(420, 270));
     QTRY_VERIFY_WITH_TIMEOUT(controlsShown(host), Long);
+}
+
+// Some window managers focus a dialog closed before they mapped it (the loading dialog of a quick
+// load) and leave it so: the main window is deactivated, and its keys come through the hidden
+// dialog. The pointer moving inside brings the controls up all the same.
+void tst_QMediaPlayWindowControls::hiddenWindowHoldsTheActivation()
+{
+    Host host;
+    host.show();
+    settle(host, QPoint(1500, 1100), false);
+    QDialog closed(&host.main);
+    closed.show();
+    closed.hide();
+    QApplication::setActiveWindow(&closed);
+    QCOMPARE(QApplication::activeWindow(), &closed);
+    QMediaPlayWindow::setHistoryDlgActivate(false);
+    settle(host, at(400, 250), true);
+
+    // The program loses the activation: the controls go, though the pointer never rests.
+    QApplication::setActiveWindow(nullptr);
+    int step = 0;
+    const auto moving = [&] {
+        QCursor::setPos(at(300 + ++step % 400, 250));
+        return controlsShown(host);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!moving(), Long);
 }
 
 void tst_QMediaPlayWindowControls::setChildWindowTop()
