@@ -193,6 +193,7 @@ private:
     void showControls();
     void showFloating(const QWidgetList &pieces);
     void hideControls();
+    void mainWindowOnScreen();
 
     Ui_QMediaPlayWindow *ui;
 
@@ -243,6 +244,8 @@ private:
     bool m_bOverPlayBtn = false;
     bool m_bMenuShown = false;
     bool m_bRestoreActivate = false;
+    // The main window has been on screen since it was last hidden.
+    bool m_bMainOnScreen = false;
     bool m_bCursorInMain = false;
     int m_nShowCount = 0;
 

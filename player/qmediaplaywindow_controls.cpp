@@ -101,6 +101,22 @@ void QMediaPlayWindow::showFloating(const QWidgetList &pieces)
         window->raise();
 }
 
+// The window manager stacks a piece as the main window's only when the main window was on screen as
+// the piece was mapped; one mapped before (the overlay at the first show, the bar at a quick start)
+// stays below the main window while it is up. They are mapped again once the main window shows. The
+// message popup is mapped anew with each message.
+void QMediaPlayWindow::mainWindowOnScreen()
+{
+    QWidgetList pieces;
+    for (QWidget *piece : QWidgetList{m_pPlayBtnWidget, m_pHiddenDlg}) {
+        if (piece && piece->isVisible()) {
+            piece->hide();
+            pieces << piece;
+        }
+    }
+    showFloating(pieces);
+}
+
 void QMediaPlayWindow::hideControls()
 {
     if (m_pHiddenDlg && m_pHiddenDlg->isVisible())
@@ -370,6 +386,16 @@ bool QMediaPlayWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
         if (watched == m_pPlayBtnWidget || watched == m_pHiddenDlg)
             wakeControlTimers();
+        break;
+    case QEvent::Hide:
+        if (watched == mainWindow())
+            m_bMainOnScreen = false;
+        break;
+    case QEvent::Expose:
+        if (!m_bMainOnScreen && watched == mainWindow()->windowHandle() && mainWindow()->windowHandle()->isExposed()) {
+            m_bMainOnScreen = true;
+            mainWindowOnScreen();
+        }
         break;
     default:
         break;

@@ -49,6 +49,7 @@ private slots:
     void doubleClickFillsTheScreenFirstTime();
     void settingsDialogStaysAboveTheBar();
     void altOOpensTheSubtitleFileDialog();
+    void barComesUpAsTheFileStarts();
     void keysActAfterAClickOnTheBar_data();
     void keysActAfterAClickOnTheBar();
     void terminationSavesThePlaylist();
@@ -84,6 +85,8 @@ private:
     // Moves the pointer over the window until the bar comes up, then onto the bar, which keeps it
     // up; the bar once the pointer rests there, empty when it never does.
     QString holdBar(const QRect &window) const;
+    // The middle of the bar's round Pause button, drawn in the colour of the cover's play button.
+    QPoint pauseButton(const QRect &bar) const;
     // The mean x of the red box of the sweeping clip on the screen, -1 while none shows.
     int redX() const;
     // Until the red box moves, or holds still for a second and a half.
@@ -311,6 +314,24 @@ int tst_ZRPlayer::redX() const
         }
     }
     return found < 100 ? -1 : int(sum / found);
+}
+
+QPoint tst_ZRPlayer::pauseButton(const QRect &bar) const
+{
+    const QImage screen = screenGrab();
+    QPoint sum;
+    int found = 0;
+    // The buttons' band, above the seek bar, whose played part has a like colour.
+    for (int y = bar.top(); y < bar.top() + 45 && y < screen.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = bar.left(); x <= bar.right() && x < screen.width(); ++x) {
+            if (matches(Cover, uchar(qRed(line[x])), uchar(qGreen(line[x])), uchar(qBlue(line[x])))) {
+                sum += QPoint(x, y);
+                ++found;
+            }
+        }
+    }
+    return found < 50 ? QPoint() : sum / found;
 }
 
 QString tst_ZRPlayer::holdBar(const QRect &window) const
@@ -643,14 +664,31 @@ void tst_ZRPlayer::altOOpensTheSubtitleFileDialog()
     QCOMPARE(m_player.state(), QProcess::Running);
 }
 
+// The pointer moves over the window from the first seconds on, then rests on the bar, which keeps it up:
+// the bar shows over the picture, its Pause button on screen. A bar mapped before the main window was
+// stacked under it, up for the program and not for the user, until it was hidden and shown again.
+void tst_ZRPlayer::barComesUpAsTheFileStarts()
+{
+    start(m_player, {clip("sweep.mp4")});
+    QVERIFY(waitMoving());
+    // The message popup with the clip's title goes, and the main window takes the activation back.
+    QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
+                .isEmpty());
+    const QString bar = holdBar(geometry(mainWindow()));
+    QVERIFY2(!bar.isEmpty(), "the bar never came up");
+    const auto drawn = [&] { return !pauseButton(geometry(bar)).isNull(); };
+    QVERIFY(waitForValue(drawn, [](bool shown) { return shown; }, Long));
+}
+
 void tst_ZRPlayer::keysActAfterAClickOnTheBar_data()
 {
     QTest::addColumn<QString>("click");
     QTest::addColumn<QString>("keys");
-    QTest::newRow("seek bar, then Space pauses") << "seek"
-                                                 << "space";
-    QTest::newRow("bar, then Alt+A fills the screen") << "bar"
-                                                      << "alt+a";
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("Pause, then Space plays again") << "pause" << "space" << "plays";
+    QTest::newRow("seek bar, then Space pauses") << "seek" << "space" << "pauses";
+    QTest::newRow("seek bar, then Ctrl+Space stops") << "seek" << "ctrl+space" << "stops";
+    QTest::newRow("bar, then Alt+A fills the screen") << "bar" << "alt+a" << "fills";
 }
 
 // A click on the floating bar makes it the window with the focus; the keys of the menus typed then
@@ -659,6 +697,7 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
 {
     QFETCH(QString, click);
     QFETCH(QString, keys);
+    QFETCH(QString, outcome);
     start(m_player, {clip("sweep.mp4")});
     QVERIFY(waitMoving());
     const QString main = mainWindow();
@@ -676,6 +715,8 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
             return QPoint();
         if (click == "seek")
             return QPoint(area.left() + area.width() / 3, area.top() + 52);
+        if (click == "pause")
+            return pauseButton(area);
         return QPoint(area.left() + 5, area.top() + 25);
     };
     // The keys go to the bar once the window manager has given it the focus. On a loaded machine the
@@ -694,15 +735,20 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
         focused = waitForValue(settled, [](int state) { return state != 0; }, Long) == 1;
     }
     QVERIFY2(focused, "the bar never had the focus");
-    // The seek has ended and the clip plays on.
+    // The seek has ended and the clip plays on; the pause holds it.
     if (click == "seek")
         QVERIFY(waitMoving());
+    if (click == "pause")
+        QVERIFY(waitStill());
 
     QVERIFY(xdotool({"key", keys}));
-    if (keys == "alt+a")
-        QVERIFY(waitForCount(Green, FullScreen, true));
-    else
+    // Stop, like Pause, holds the last picture.
+    if (outcome == "plays")
+        QVERIFY(waitMoving());
+    else if (outcome == "pauses" || outcome == "stops")
         QVERIFY(waitStill());
+    else
+        QVERIFY(waitForCount(Green, FullScreen, true));
 }
 
 // SIGTERM, as at a logout, ends the run as a normal quit: the playlist is saved.
