@@ -1,5 +1,6 @@
 #include "codec/demuxer.h"
 
+#include "codec/keyframelocator.h"
 #include "codec/numeric.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ constexpr int kMinPackets = 16;
 constexpr int kRefillParts = 8;
 // How far past a seek the reader looks for the first picture.
 constexpr int kMostLandingPackets = 64;
+// Where a container is read from its start to a time, the sound is kept from this far before it.
+constexpr double kSoundLead = 0.5;
 }
 
 Demuxer::Demuxer(MediaInput &input, PacketQueue *video, PacketQueue *audio, WakeSignal &wake,
@@ -24,8 +27,6 @@ Demuxer::Demuxer(MediaInput &input, PacketQueue *video, PacketQueue *audio, Wake
     : m_input(input), m_video(video), m_audio(audio), m_subtitles(subtitles), m_sync(subtitles ? sync : nullptr),
       m_readAhead(readAheadMicros), m_wake(wake)
 {
-    if (sync && (input.context()->iformat->flags & AVFMT_TS_DISCONT))
-        m_timeline.emplace(input.duration() / 1e6, input.startTime(), sync->timelineShift);
 }
 
 Demuxer::~Demuxer()
@@ -110,7 +111,6 @@ void Demuxer::markRead(const AVPacket *packet)
 // Nothing may leave the thread: a failure (no memory) ends the reading as the end of the input would.
 void Demuxer::run()
 try {
-    const AVInputFormat *format = m_input.context()->iformat;
     PacketPtr packet = makePacket();
     bool ended = false;
     bool full = false;
@@ -134,18 +134,9 @@ try {
             if (m_seekPending) {
                 m_seekPending = false;
                 m_serial = m_seekSerial;
-                if (m_timeline)
-                    m_timeline->restart(m_seekTarget);
-                // MPEG program and transport streams are searched by timestamp, which lands on any packet before
-                // the time, often past the keyframe the target needs: start a second early, the exact seek decodes up.
-                const int64_t early = (format->flags & AVFMT_TS_DISCONT) ? AV_TIME_BASE : 0;
-                const int64_t ts = saturated<int64_t>(m_seekTarget * AV_TIME_BASE + double(m_input.startTime()));
-                const int64_t from = std::max(m_input.startTime(), ts > INT64_MIN + early ? ts - early : INT64_MIN);
+                const double target = m_seekTarget;
                 lock.unlock();
-                if (m_input.seek(-1, INT64_MIN, from, from) < 0)
-                    m_input.seek(-1, INT64_MIN, ts, INT64_MAX);
-                else if (m_video && !early)
-                    landBefore(ts);
+                seekTo(target);
                 if (m_subtitles)
                     m_subtitles->flush();
                 ended = false;
@@ -173,6 +164,81 @@ try {
 } catch (const std::exception &) {
 }
 
+bool Demuxer::stopOrSeek()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stop || m_seekPending;
+}
+
+void Demuxer::seekTo(double target)
+{
+    const MediaTimeline &timeline = m_input.timeline();
+    if (timeline.readFromStart()) {
+        readTo(target);
+        return;
+    }
+    if (timeline.mapped()) {
+        KeyframeLocator locator(m_input.reader(), timeline, m_video ? m_input.videoStream() : -1,
+                                m_audio ? m_input.audioStream() : -1, [this] { return stopOrSeek(); });
+        const std::optional<int64_t> byte = locator.locate(target);
+        // Stopped, or a newer seek takes over.
+        if (!byte)
+            return;
+        m_input.reader().seek(*byte);
+        m_part = timeline.partAtByte(*byte);
+        m_needKeyframe = m_video != nullptr;
+        return;
+    }
+    const int64_t ts = std::max(m_input.startTime(), saturated<int64_t>(target * AV_TIME_BASE + double(m_input.startTime())));
+    if (m_input.seek(-1, INT64_MIN, ts, ts) < 0)
+        m_input.seek(-1, INT64_MIN, ts, INT64_MAX);
+    else if (m_video)
+        landBefore(ts);
+}
+
+void Demuxer::readTo(double target)
+{
+    // Read from the start, placed on the timeline, until the sound of the target, a little before it.
+    const double from = target - kSoundLead;
+    PacketPtr found = makePacket();
+    int packets = 0;
+    m_input.reader().readFrom(0, [&](const AVPacket &packet) {
+        if (++packets % 64 == 0 && stopOrSeek())
+            return false;
+        if (av_packet_ref(found.get(), &packet) < 0)
+            return false;
+        place(found.get());
+        const AVStream *stream = m_input.stream(found->stream_index);
+        const int64_t ts = found->pts != AV_NOPTS_VALUE ? found->pts : found->dts;
+        const bool reached = stream && ts != AV_NOPTS_VALUE && found->duration > 0
+                             && ts * av_q2d(stream->time_base) - m_input.startTime() / 1e6 >= from;
+        if (!reached)
+            av_packet_unref(found.get());
+        return !reached;
+    });
+    m_needKeyframe = m_video != nullptr;
+    if (found->data || found->side_data_elems)
+        dispatch(found);
+}
+
+void Demuxer::place(AVPacket *packet)
+{
+    const MediaTimeline &timeline = m_input.timeline();
+    if (!timeline.mapped())
+        return;
+    if (packet->pos >= 0)
+        m_part = timeline.partAtByte(packet->pos);
+    const int64_t move = timeline.moveOf(m_part, m_input.startTime());
+    const AVStream *stream = m_input.stream(packet->stream_index);
+    if (move == 0 || !stream)
+        return;
+    const int64_t ticks = av_rescale_q(move, AV_TIME_BASE_Q, stream->time_base);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += ticks;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += ticks;
+}
+
 void Demuxer::dispatch(PacketPtr &packet)
 {
     PacketQueue *target = nullptr;
@@ -180,9 +246,14 @@ void Demuxer::dispatch(PacketPtr &packet)
         target = m_video;
     else if (m_audio && packet->stream_index == m_input.audioStream())
         target = m_audio;
-    if (m_timeline)
-        if (const AVStream *stream = m_input.stream(packet->stream_index))
-            m_timeline->follow(packet.get(), stream->time_base, target != nullptr, target && target == m_audio);
+    if (target && target == m_video && m_needKeyframe) {
+        if (!(packet->flags & AV_PKT_FLAG_KEY)) {
+            av_packet_unref(packet.get());
+            return;
+        }
+        m_needKeyframe = false;
+    }
+    place(packet.get());
     markRead(packet.get());
     if (target) {
         target->put(std::move(packet), m_serial);

@@ -1,7 +1,6 @@
 #ifndef RQ_DEMUXER_H
 #define RQ_DEMUXER_H
 
-#include "codec/continuoustimeline.h"
 #include "codec/mediainput.h"
 #include "codec/packetqueue.h"
 #include "codec/subtitledecoder.h"
@@ -19,8 +18,8 @@ namespace rq {
 // The reading thread: packets of the playing streams into their queues, read ahead as far as the global
 // option allows; at the end of the input an end entry for each. Subtitle packets, few and small, are decoded
 // here as they are read. Seeks are carried out here, the latest request winning. Where the format allows
-// timestamp discontinuities, the timestamps are kept on one timeline here, and the sync state told how far
-// they are moved.
+// timestamp discontinuities, the input's timeline places each packet by the part of the input it lies in, and
+// a seek finds its keyframe by bytes within its part.
 class Demuxer
 {
 public:
@@ -43,6 +42,13 @@ public:
 private:
     void run();
     void markRead(const AVPacket *packet);
+    // Carries out a seek to target (seconds on the timeline), unless a stop or a newer seek comes meanwhile.
+    void seekTo(double target);
+    // Where a part can be reached only from the start of the input: reads from there to the target.
+    void readTo(double target);
+    bool stopOrSeek();
+    // Moves the packet's timestamps onto the timeline by the part of the input it was read from.
+    void place(AVPacket *packet);
     // Into the queue of its stream, or to the subtitles; packet is left empty for the next read.
     void dispatch(PacketPtr &packet);
     // After a seek to ts (microseconds, with the start time): goes back one keyframe when the one landed on is
@@ -61,7 +67,10 @@ private:
     SubtitleDecoder *m_subtitles;
     // Told how far the reading has come, with subtitles.
     SyncState *m_sync;
-    std::optional<ContinuousTimeline> m_timeline;
+    // The part of the timeline the last packet was read from, for packets that do not say where they lie.
+    size_t m_part = 0;
+    // After a seek by bytes the pictures start with a keyframe.
+    bool m_needKeyframe = false;
     const int64_t m_readAhead;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

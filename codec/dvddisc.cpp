@@ -193,7 +193,7 @@ bool readTitle(const DvdIfo &set, int titleNumber, DvdTitle &title)
                 continue;
             elapsed += cell.duration;
             if (cell.last >= cell.first)
-                title.cells.push_back(DvdCell{cell.first, cell.last});
+                title.cells.push_back(DvdCell{cell.first, cell.last, cell.duration});
         }
     }
     if (!firstChain || title.cells.empty())
@@ -348,8 +348,12 @@ std::optional<MediaSource> DvdDisc::titleSource(int index) const
     IOContextPtr context = stream ? stream->createContext() : nullptr;
     if (!context)
         return std::nullopt;
-    const auto duration = int64_t(m_titles[size_t(index)].description.duration);
-    return MediaSource::fromIO(std::move(context), std::move(stream), "mpeg", duration);
+    const DvdTitle &title = m_titles[size_t(index)];
+    std::vector<SourceCell> cells;
+    for (size_t i = 0; i < title.cells.size(); ++i)
+        cells.push_back({stream->cellStart(i), int64_t(title.cells[i].micros)});
+    return MediaSource::fromIO(std::move(context), std::move(stream), "mpeg", int64_t(title.description.duration),
+                               std::move(cells));
 }
 
 std::unique_ptr<DvdTitleStream> DvdDisc::openTitle(int index) const

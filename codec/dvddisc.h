@@ -20,6 +20,7 @@ class DvdTitleStream;
 struct DvdCell {
     uint32_t first = 0;
     uint32_t last = 0;
+    uint64_t micros = 0;  // how long it plays
 };
 
 struct DvdTitle {

@@ -24,6 +24,8 @@ public:
     // the stream must outlive it. Null when out of memory.
     IOContextPtr createContext();
     int64_t size() const { return m_size; }
+    // Where the title's cell starts in this stream.
+    int64_t cellStart(size_t cell) const { return m_cellStarts[cell]; }
 
 private:
     DvdTitleStream() = default;

@@ -1,6 +1,11 @@
 #include "codec/mediainput.h"
 
+#include "codec/numeric.h"
+#include "codec/timelinescanner.h"
+
 #include <sys/stat.h>
+
+#include <tuple>
 
 namespace rq {
 
@@ -10,6 +15,8 @@ namespace {
 constexpr int kMostSampleRate = 768000;
 // How much of a stream without headers is read to learn its streams, in microseconds.
 constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
+// The largest Ogg file read through for its links when it opens.
+constexpr int64_t kMostReadThrough = int64_t(64) << 20;
 
 int interruptRequested(void *opaque)
 {
@@ -62,18 +69,83 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
         }
     }
     m_durationHint = source.durationHint();
+    m_cells = source.cells();
     // avformat_open_input frees the context when it fails.
     if (avformat_open_input(&ctx, source.isCustomIO() ? "" : source.path().c_str(), format, nullptr) < 0)
         return false;
     m_context.reset(ctx);
+    m_reader = PacketReader(ctx, &m_reading);
     if (!source.isCustomIO())
         m_path = source.path();
     if (findStreamInfo(ctx) < 0)
         return false;
     m_startTime = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
-    m_duration = m_durationHint > 0 ? m_durationHint : (ctx->duration > 0 ? ctx->duration : 0);
+    m_programs = programsWithStreams(ctx);
+    m_program = m_programs.empty() ? -1 : m_programs.front();
     pickStreams();
+    // A disc title's times, and its chapters, count from its first picture.
+    const AVStream *video = stream(m_video);
+    if (!m_cells.empty() && video && video->start_time != AV_NOPTS_VALUE)
+        m_startTime = av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q);
+    findTimeline();
     return m_video >= 0 || m_audio >= 0;
+}
+
+std::vector<int> MediaInput::programsWithStreams(const AVFormatContext *context)
+{
+    std::vector<int> programs;
+    for (unsigned p = 0; p < context->nb_programs; ++p) {
+        const AVProgram *program = context->programs[p];
+        for (unsigned i = 0; i < program->nb_stream_indexes; ++i) {
+            const unsigned index = program->stream_index[i];
+            const AVMediaType type = index < context->nb_streams ? context->streams[index]->codecpar->codec_type
+                                                                 : AVMEDIA_TYPE_UNKNOWN;
+            if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) {
+                programs.push_back(int(p));
+                break;
+            }
+        }
+    }
+    return programs;
+}
+
+MediaTimeline MediaInput::scanTimeline(PacketReader &reader, const AVFormatContext *context, int video, int sound,
+                                       int64_t startTime, int64_t duration, const std::vector<SourceCell> &cells)
+{
+    // MPEG program and transport streams, whose timestamps may start again and whose reading a seek to a byte
+    // starts afresh there; chained Ogg, whose links each count from 0 and can be read only from their start.
+    const int reference = sound >= 0 ? sound : video;
+    const std::string format = context->iformat->name;
+    const bool ogg = format == "ogg";
+    if ((format != "mpegts" && format != "mpeg" && !ogg) || reference < 0 || !context->pb
+        || !(context->pb->seekable & AVIO_SEEKABLE_NORMAL) || (ogg && reader.size() > kMostReadThrough))
+        return MediaTimeline();
+    std::vector<int> streams;
+    for (int stream : {video, sound})
+        if (stream >= 0)
+            streams.push_back(stream);
+    TimelineScanner scanner(reader, streams, reference, sound >= 0);
+    MediaTimeline timeline = ogg ? scanner.scanThrough(startTime)
+                             : cells.empty() ? scanner.scanFile(startTime, duration) : scanner.scanCells(cells, startTime);
+    // An Ogg file of one link is searched by its own timestamps, and read again from its first sound.
+    if (ogg && timeline.partCount() == 1) {
+        reader.seekTime(startTime);
+        return MediaTimeline();
+    }
+    reader.seek(0);
+    return timeline;
+}
+
+void MediaInput::findTimeline()
+{
+    const int64_t containerDuration = m_context->duration > 0 ? m_context->duration : 0;
+    m_timeline = scanTimeline(m_reader, m_context.get(), m_video, m_audio, m_startTime, containerDuration, m_cells);
+    if (m_durationHint > 0)
+        m_duration = m_durationHint;
+    else if (m_timeline.mapped())
+        m_duration = saturated<int64_t>(m_timeline.length() * 1e6);
+    else
+        m_duration = containerDuration;
 }
 
 int MediaInput::findStreamInfo(AVFormatContext *context)
@@ -106,8 +178,7 @@ int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
 
 int MediaInput::programCount() const
 {
-    const std::lock_guard<std::mutex> lock(m_reading);
-    return m_context ? int(m_context->nb_programs) : 0;
+    return int(m_programs.size());
 }
 
 bool MediaInput::selectProgram(int index)
@@ -120,23 +191,25 @@ bool MediaInput::selectProgram(int index)
     } else {
         if (index < 0 || index >= count)
             return false;
-        m_program = index;
+        m_program = m_programs[size_t(index)];
     }
     pickStreams();
+    findTimeline();
     return m_video >= 0 || m_audio >= 0;
 }
 
-std::vector<int> MediaInput::programStreams() const
+std::vector<int> MediaInput::programStreams(const AVFormatContext *context, int program)
 {
     std::vector<int> streams;
-    if (!m_context)
+    if (!context)
         return streams;
-    if (m_program >= 0) {
-        const AVProgram *program = m_context->programs[m_program];
-        for (unsigned i = 0; i < program->nb_stream_indexes; ++i)
-            streams.push_back(int(program->stream_index[i]));
+    if (program >= 0) {
+        const AVProgram *source = context->programs[program];
+        for (unsigned i = 0; i < source->nb_stream_indexes; ++i)
+            if (source->stream_index[i] < context->nb_streams)
+                streams.push_back(int(source->stream_index[i]));
     } else {
-        for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        for (unsigned i = 0; i < context->nb_streams; ++i)
             streams.push_back(int(i));
     }
     return streams;
@@ -145,7 +218,7 @@ std::vector<int> MediaInput::programStreams() const
 std::vector<int> MediaInput::streamsOf(AVMediaType type) const
 {
     std::vector<int> streams;
-    for (int i : programStreams()) {
+    for (int i : programStreams(m_context.get(), m_program)) {
         const AVStream *st = m_context->streams[i];
         if (st->codecpar->codec_type == type && (type != AVMEDIA_TYPE_AUDIO || decodable(st)))
             streams.push_back(i);
@@ -185,27 +258,32 @@ bool MediaInput::selectSubtitle(int order)
     return true;
 }
 
-void MediaInput::pickStreams()
+std::pair<int, int> MediaInput::playedStreams(const AVFormatContext *context, int program)
 {
-    m_video = -1;
-    m_audio = -1;
-    m_subtitle = -1;
+    int video = -1, sound = -1;
     int64_t bestArea = 0;
-    for (int i : programStreams()) {
-        const AVStream *st = m_context->streams[i];
+    for (int i : programStreams(context, program)) {
+        const AVStream *st = context->streams[i];
         if (!decodable(st))
             continue;
         if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             const int64_t area = int64_t(st->codecpar->width) * st->codecpar->height;
             if (area > bestArea) {
                 bestArea = area;
-                m_video = i;
+                video = i;
             }
-        } else if (m_audio < 0 || (st->disposition & AV_DISPOSITION_DEFAULT
-                                   && !(m_context->streams[m_audio]->disposition & AV_DISPOSITION_DEFAULT))) {
-            m_audio = i;
+        } else if (sound < 0 || (st->disposition & AV_DISPOSITION_DEFAULT
+                                 && !(context->streams[sound]->disposition & AV_DISPOSITION_DEFAULT))) {
+            sound = i;
         }
     }
+    return {video, sound};
+}
+
+void MediaInput::pickStreams()
+{
+    std::tie(m_video, m_audio) = playedStreams(m_context.get(), m_program);
+    m_subtitle = -1;
     applyDiscard();
 }
 

@@ -3,10 +3,13 @@
 
 #include "codec/ffptr.h"
 #include "codec/mediasource.h"
+#include "codec/mediatimeline.h"
+#include "codec/packetreader.h"
 
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rq {
@@ -20,17 +23,33 @@ public:
     MediaInput &operator=(const MediaInput &) = delete;
     ~MediaInput();
 
-    // The one way in for paths and custom I/O alike. abort, when set, interrupts blocking reads.
+    // The one way in for paths and custom I/O alike, with the first program that has pictures or sound. abort,
+    // when set, interrupts blocking reads.
     bool open(MediaSource source, const std::atomic<bool> *abort);
 
     // avformat_find_stream_info, reading as far as streams without headers need.
     static int findStreamInfo(AVFormatContext *context);
+    // The programs of a container that hold pictures or sound: a transport stream may list empty ones first.
+    static std::vector<int> programsWithStreams(const AVFormatContext *context);
+    // The container's streams of a program (-1: all of them).
+    static std::vector<int> programStreams(const AVFormatContext *context, int program);
+    // The picture and sound streams a program plays (-1: none): the largest picture, the default sound.
+    static std::pair<int, int> playedStreams(const AVFormatContext *context, int program);
+    // The parts of the timeline of a container whose timestamps may start again or jump, read from the start
+    // once found; an empty timeline for the others. streams: those played, sound the one sampled; cells: a
+    // disc title's, when known.
+    static MediaTimeline scanTimeline(PacketReader &reader, const AVFormatContext *context, int video, int sound,
+                                      int64_t startTime, int64_t duration, const std::vector<SourceCell> &cells);
 
     AVFormatContext *context() const { return m_context.get(); }
     // The reader thread reads and seeks through these: FFmpeg rebuilds a program's stream list and a stream's
     // parameters as it reads (an MPEG-TS table), so the lists below are taken between reads, under the same lock.
     int readPacket(AVPacket *packet);
     int seek(int stream, int64_t least, int64_t target, int64_t most);
+    // Reads and seeks by byte under the same lock.
+    PacketReader &reader() { return m_reader; }
+    // Where the format allows discontinuities, the parts of the timeline of the program played.
+    const MediaTimeline &timeline() const { return m_timeline; }
     AVStream *stream(int index) const;
     int videoStream() const { return m_video; }
     int audioStream() const { return m_audio; }
@@ -51,11 +70,11 @@ public:
     int64_t startTime() const { return m_startTime; }
 
 private:
-    std::vector<int> programStreams() const;
     // Streams of the current program of that type; audio only when it can be played.
     std::vector<int> streamsOf(AVMediaType type) const;
     void pickStreams();
     void applyDiscard();
+    void findTimeline();
 
     // Held by the reader through each read and seek.
     mutable std::mutex m_reading;
@@ -63,6 +82,11 @@ private:
     std::string m_path;
     IOContextPtr m_io;
     std::shared_ptr<void> m_owner;
+    PacketReader m_reader{nullptr, &m_reading};
+    MediaTimeline m_timeline;
+    std::vector<SourceCell> m_cells;
+    // Indexes of the container's programs that hold pictures or sound.
+    std::vector<int> m_programs;
     int m_program = -1;
     int m_video = -1;
     int m_audio = -1;

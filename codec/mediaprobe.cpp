@@ -3,6 +3,7 @@
 #include "codec/dvddisc.h"
 #include "codec/ffptr.h"
 #include "codec/mediainput.h"
+#include "codec/numeric.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -158,11 +159,12 @@ std::vector<ChapterDescription> describeChapters(const AVFormatContext *context)
     return chapters;
 }
 
-MediaDescription describeFile(AVFormatContext *context)
+// duration: the length of the medium's timeline, microseconds.
+MediaDescription describeFile(AVFormatContext *context, uint64_t duration, bool joined)
 {
     MediaDescription media;
     media.formatName = context->iformat && context->iformat->name ? context->iformat->name : "";
-    media.duration = micros(context->duration, AV_TIME_BASE_Q);
+    media.duration = duration;
     const AVDictionaryEntry *tag = nullptr;
     while ((tag = av_dict_get(context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
         media.tags.emplace_back(tag->key, tag->value ? tag->value : "");
@@ -177,23 +179,34 @@ MediaDescription describeFile(AVFormatContext *context)
         media.programs.push_back(std::move(program));
         return media;
     }
-    for (unsigned p = 0; p < context->nb_programs; ++p) {
+    // Programs as the player numbers them: those with pictures or sound.
+    for (int p : MediaInput::programsWithStreams(context)) {
         const AVProgram *source = context->programs[p];
         ProgramDescription program;
         program.name = entry(source->metadata, "service_name");
         if (program.name.empty())
             program.name = entry(source->metadata, "title");
-        const bool timed = source->start_time != AV_NOPTS_VALUE && source->end_time != AV_NOPTS_VALUE
+        // The times of a program whose timestamps start again span its parts wrongly.
+        const bool timed = !joined && source->start_time != AV_NOPTS_VALUE && source->end_time != AV_NOPTS_VALUE
                            && source->end_time > source->start_time;
         program.duration = timed ? uint64_t(source->end_time - source->start_time) : media.duration;
-        for (unsigned i = 0; i < source->nb_stream_indexes; ++i) {
-            if (source->stream_index[i] < context->nb_streams)
-                addStream(context, context->streams[source->stream_index[i]], program);
-        }
+        for (int i : MediaInput::programStreams(context, p))
+            addStream(context, context->streams[i], program);
         program.chapters = chapters;
         media.programs.push_back(std::move(program));
     }
     return media;
+}
+
+// The length of the timeline the player plays: where the timestamps of the first program start again or jump
+// (joined files), the sum of its parts.
+MediaTimeline timelineOf(AVFormatContext *context)
+{
+    const std::vector<int> programs = MediaInput::programsWithStreams(context);
+    const auto [video, sound] = MediaInput::playedStreams(context, programs.empty() ? -1 : programs.front());
+    PacketReader reader(context);
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    return MediaInput::scanTimeline(reader, context, video, sound, start, std::max<int64_t>(0, context->duration), {});
 }
 
 } // namespace
@@ -211,7 +224,10 @@ bool MediaProbe::openFile(const char *path)
     const FormatContextPtr context(raw);
     if (MediaInput::findStreamInfo(context.get()) < 0 || context->nb_streams == 0)
         return false;
-    take(describeFile(context.get()));
+    const MediaTimeline timeline = timelineOf(context.get());
+    const uint64_t duration = timeline.mapped() ? micros(saturated<int64_t>(timeline.length() * 1e6), AV_TIME_BASE_Q)
+                                                : micros(context->duration, AV_TIME_BASE_Q);
+    take(describeFile(context.get(), duration, timeline.partCount() > 1));
     return true;
 }
 

@@ -85,14 +85,11 @@ bool Player::openLocked(MediaSource source)
     auto input = std::make_unique<MediaInput>();
     if (!input->open(std::move(source), &m_abort))
         return false;
-    if (input->programCount() > 0 && !input->selectProgram(0))
-        input->selectProgram(-1);
     m_input = std::move(input);
     const double length = m_input->duration() / 1e6;
     m_sync.length = length;
     // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited
-    // for past the length of the medium. Where the format has discontinuities, the reader keeps them off the
-    // timeline.
+    // for past the length of the medium.
     m_sync.farAhead = length > 0 ? std::min(kFarAhead, length) : kFarAhead;
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
@@ -127,7 +124,6 @@ void Player::closeLocked()
     m_hasVideo = false;
     m_hasAudio = false;
     m_sync.length = 0;
-    m_sync.timelineShift = 0;
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -492,7 +488,7 @@ void Player::wakePresenter()
 void Player::seekLocked(double target, bool exact, bool stepBack, FrameQueue::Entry *first)
 {
     // Without a known duration the target is held to what time stamps can express.
-    const double length = m_sync.timelineLength();
+    const double length = m_sync.length;
     const double duration = length > 0 ? length : kMostSeconds;
     target = std::clamp(target, 0.0, duration);
     const int serial = m_sync.serial + 1;

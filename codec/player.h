@@ -88,8 +88,7 @@ public:
     bool isEndReached() const;
     bool hasVideo() const { return m_open && m_hasVideo; }
     bool hasAudio() const { return m_open && m_hasAudio; }
-    // Of the timeline played: where the format has discontinuities, as the reader has found them so far.
-    uint64_t duration() const { return m_open ? saturated<uint64_t>(m_sync.timelineLength() * 1e6) : 0; }
+    uint64_t duration() const { return m_open ? saturated<uint64_t>(m_sync.length * 1e6) : 0; }
     uint64_t currentTime() const;
     int videoWidth() const { return hasVideo() ? m_width.load() : 0; }
     int videoHeight() const { return hasVideo() ? m_height.load() : 0; }

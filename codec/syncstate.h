@@ -87,15 +87,8 @@ public:
     std::atomic<int64_t> latenessMicros{50000};
     // A picture further ahead of the clock than this many seconds is presented without waiting for its time.
     std::atomic<double> farAhead{std::numeric_limits<double>::infinity()};
-    // The medium's length in seconds, 0 when not known, and how far the timestamps read now were moved to keep a
-    // format's discontinuities off the timeline: together the length of the timeline played.
+    // The length of the medium's timeline in seconds, 0 when not known.
     std::atomic<double> length{0};
-    std::atomic<double> timelineShift{0};
-    double timelineLength() const
-    {
-        const double value = length;
-        return value > 0 ? std::max(0.0, value + timelineShift) : 0;
-    }
     // Since the medium was opened: pictures handed to the callback, handed to it again (redrawn while paused)
     // and dropped for being later than the lateness bound.
     std::atomic<int64_t> shownPictures{0};

@@ -14,6 +14,8 @@ constexpr std::chrono::milliseconds kReadPoll(2);
 constexpr std::chrono::milliseconds kMostReadWait(1000);
 // Paused, nothing falls behind while the picture waits: a busy machine gets longer to read the lines before it.
 constexpr std::chrono::milliseconds kMostPausedScanWait(10000);
+// How far a held clock is moved on to the first picture played: a picture or a few at any usual rate.
+constexpr double kMostSkipped = 0.25;
 }
 
 VideoPresenter::VideoPresenter(FrameQueue &frames, SyncState &sync, CallbackSlot &callback, LastFrame &last,
@@ -211,9 +213,9 @@ void VideoPresenter::run()
                 continue;
             }
         }
-        // Far ahead of a held clock lies a picture after a gap (a slideshow): the clock runs from where play found
-        // it, and the picture waits for its time.
-        if (!first && !stepping && m_sync.clock.held() && entry.pts - m_sync.clock.now() > 2 * entry.duration)
+        // Further ahead of a held clock than a few pictures lies a picture after a gap (a slideshow): the clock runs
+        // from where play found it, and the picture waits for its time, however long the one shown lasts.
+        if (!first && !stepping && m_sync.clock.held() && entry.pts - m_sync.clock.now() > kMostSkipped)
             m_sync.clock.start(m_sync.clock.now());
         if (!first && !stepping && !m_sync.clock.held()) {
             if (m_sync.paused) {
@@ -241,8 +243,12 @@ void VideoPresenter::run()
             continue;
         present(entry.frame.get(), entry.pts, entry.duration);
         shownUntil = entry.pts + entry.duration;
-        if (!stepping)
-            m_sync.clock.start(entry.pts);
+        // A held clock runs from this picture, or from where it stands when that lies past the picture (the target
+        // of a seek).
+        if (!stepping) {
+            const double from = m_sync.clock.now();
+            m_sync.clock.start(entry.pts - from > kMostSkipped ? from : std::max(from, entry.pts));
+        }
         // A seek past the last picture lands on it.
         if (stepping || (first && entry.pts + entry.duration <= m_sync.startOf(serial)))
             m_sync.clock.set(entry.pts);

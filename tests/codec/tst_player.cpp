@@ -1,6 +1,7 @@
 #include "codec/rqcodec.h"
 #include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
+#include "spectrumblock.h"
 #include "waitforvalue.h"
 
 #include <QDataStream>
@@ -82,48 +83,6 @@ struct Recorder {
         return QSize(width, height);
     }
 };
-
-// The peak bin of the audio block and the block's header values.
-struct Spectrum {
-    quint64 time = 0;
-    quint64 rate = 0;
-    quint32 length = 0;
-    int peak = -1;
-    quint16 peakValue = 0;
-    bool silent = true;
-};
-
-Spectrum spectrum(uint64_t player)
-{
-    Spectrum s;
-    unsigned char *block = codecGetAudioBuffer(player, 1);
-    if (!block)
-        return s;
-    std::memcpy(&s.time, block + 8, 8);
-    std::memcpy(&s.rate, block + 24, 8);
-    std::memcpy(&s.length, block + 40, 4);
-    const auto *values = reinterpret_cast<const quint16 *>(block + 44);
-    for (quint32 i = 0; i < s.length / 2; ++i) {
-        if (values[i])
-            s.silent = false;
-        if (values[i] > s.peakValue) {
-            s.peakValue = values[i];
-            s.peak = int(i);
-        }
-    }
-    codecReleaseAudioBuffer(player, block);
-    return s;
-}
-
-// A spectrum from this far into a tone (microseconds) holds the tone alone, not its onset.
-constexpr quint64 kToneHeard = 200000;
-
-// Waits for a spectrum of the player's latest sound that is as wanted; the last one read.
-template <typename Wanted>
-Spectrum waitForSpectrum(uint64_t player, Wanted wanted)
-{
-    return waitForValue([player] { return spectrum(player); }, wanted, 30000);
-}
 
 // Waits until the player has shown (or shown again) that many pictures; the count it last read.
 int64_t waitForPictures(uint64_t player, int64_t count, bool again)
@@ -216,10 +175,6 @@ bool moveVideoPacket(const QString &path, int fromLast, double seconds)
     return file.seek(0) && file.write(data) == data.size();
 }
 
-int binOf(double hz, const Spectrum &s)
-{
-    return int(hz / (s.rate / 2.0) * (s.length / 2) + 0.5);
-}
 
 }
 

@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "spectrumblock.h"
 #include "waitforvalue.h"
 
 #include <QElapsedTimer>
@@ -56,7 +57,7 @@ struct Played {
 
 }
 
-class TestContinuousTimeline : public QObject
+class TestMediaTimeline : public QObject
 {
     Q_OBJECT
 
@@ -66,14 +67,17 @@ private slots:
 
     void joinedFilesPlayOnOneTimeline_data();
     void joinedFilesPlayOnOneTimeline();
+    void everyPartOfAJoinedFileIsReached_data();
+    void everyPartOfAJoinedFileIsReached();
+    void chainedOggLinksFollowEachOther();
     void slideshowPicturesComeAtTheirTimes_data();
     void slideshowPicturesComeAtTheirTimes();
     void cutOffFileEndsWithItsLastPicture();
 
 private:
-    // Opens the fixture, shows its first picture paused, plays it to the end (a minute at most) and says what it
-    // saw; the pictures' wall times count from the play.
-    Played playToTheEnd(const QString &name);
+    // Opens the fixture, shows its first picture paused, plays it to the end (a minute and a half at most) and
+    // says what it saw; the pictures' wall times count from the play. length: the medium's before the play.
+    Played playToTheEnd(const QString &name, double *length = nullptr);
     // The pictures played that came more than half a second off their place in the medium (seconds) after the
     // wall time `origin`, the first ten of them.
     static QString misplaced(const std::vector<Shown> &played, const std::function<double(const Shown &)> &place,
@@ -83,7 +87,7 @@ private:
     Pictures m_pictures;
 };
 
-void TestContinuousTimeline::init()
+void TestMediaTimeline::init()
 {
     codecGlobalInit(1);
     m_player = codecCreatePlayer(-1);
@@ -94,14 +98,14 @@ void TestContinuousTimeline::init()
     codecSetFrameCallback(m_player, &Pictures::callback, &m_pictures);
 }
 
-void TestContinuousTimeline::cleanup()
+void TestMediaTimeline::cleanup()
 {
     codecClosePlayer(m_player);
     codecDestroyPlayer(m_player);
     m_player = 0;
 }
 
-Played TestContinuousTimeline::playToTheEnd(const QString &name)
+Played TestMediaTimeline::playToTheEnd(const QString &name, double *length)
 {
     Played played;
     const QByteArray path = (kFixtures + QLatin1Char('/') + name).toUtf8();
@@ -117,6 +121,8 @@ Played TestContinuousTimeline::playToTheEnd(const QString &name)
     };
     if (waitForValue(shown, [](int64_t pictures) { return pictures == 1; }, 10000) != 1)
         return played;
+    if (length)
+        *length = codecGetDuration(m_player) / 1e6;
     {
         std::lock_guard<std::mutex> lock(m_pictures.mutex);
         m_pictures.timer.start();
@@ -124,10 +130,10 @@ Played TestContinuousTimeline::playToTheEnd(const QString &name)
     played.failure = QStringLiteral("not played");
     if (!codecPlay(m_player))
         return played;
-    played.failure = QStringLiteral("no end within a minute");
+    played.failure = QStringLiteral("no end within a minute and a half");
     QElapsedTimer deadline;
     deadline.start();
-    while (deadline.elapsed() < 60000) {
+    while (deadline.elapsed() < 90000) {
         const bool ended = codecIsEndReached(m_player);
         played.positions.push_back(codecGetCurrentTime(m_player) / 1e6);
         if (ended) {
@@ -141,7 +147,7 @@ Played TestContinuousTimeline::playToTheEnd(const QString &name)
     return played;
 }
 
-QString TestContinuousTimeline::misplaced(const std::vector<Shown> &played,
+QString TestMediaTimeline::misplaced(const std::vector<Shown> &played,
                                           const std::function<double(const Shown &)> &place, double origin)
 {
     QStringList out;
@@ -151,20 +157,24 @@ QString TestContinuousTimeline::misplaced(const std::vector<Shown> &played,
     return out.mid(0, 10).join(QStringLiteral("; "));
 }
 
-void TestContinuousTimeline::joinedFilesPlayOnOneTimeline_data()
+void TestMediaTimeline::joinedFilesPlayOnOneTimeline_data()
 {
     QTest::addColumn<QString>("file");
     QTest::newRow("second part stamped an hour later") << QStringLiteral("joinedlater.ts");
     QTest::newRow("second part stamped from the start again") << QStringLiteral("joinedagain.ts");
+    QTest::newRow("pictures alone, second part stamped an hour later") << QStringLiteral("joinedpictures.ts");
 }
 
-void TestContinuousTimeline::joinedFilesPlayOnOneTimeline()
+void TestMediaTimeline::joinedFilesPlayOnOneTimeline()
 {
     QFETCH(QString, file);
-    // Two 10 s parts of 250 pictures with a tone: the second part follows the first on the timeline, its
-    // pictures at their places and its sound heard, and the position runs on through the join to 20 s.
-    const Played played = playToTheEnd(file);
+    // Two 10 s parts of 250 pictures, with a tone or without: the second part follows the first on the
+    // timeline, its pictures at their places and its sound heard, and the position runs on through the join to
+    // 20 s, the length known from the open.
+    double length = 0;
+    const Played played = playToTheEnd(file, &length);
     QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
+    QVERIFY2(qAbs(length - 20) <= 0.1, qPrintable(QString::number(length)));
     const std::vector<Shown> pictures = m_pictures.sincePlay();
     QVERIFY(!pictures.empty());
     const auto place = [](const Shown &s) { return ((s.blue > 128 ? 250 : 0) + s.luma) * 0.04; };
@@ -183,18 +193,96 @@ void TestContinuousTimeline::joinedFilesPlayOnOneTimeline()
     QVERIFY2(qAbs(codecGetDuration(m_player) / 1e6 - 20) <= 0.5, qPrintable(QString::number(codecGetDuration(m_player))));
 }
 
-void TestContinuousTimeline::slideshowPicturesComeAtTheirTimes_data()
+void TestMediaTimeline::everyPartOfAJoinedFileIsReached_data()
 {
-    QTest::addColumn<QString>("file");
-    QTest::newRow("MPEG-TS without sound") << QStringLiteral("slideshow.ts");
-    QTest::newRow("MPEG-TS with sound") << QStringLiteral("slideshowsound.ts");
-    QTest::newRow("Matroska without sound") << QStringLiteral("slideshow.mkv");
+    joinedFilesPlayOnOneTimeline_data();
 }
 
-void TestContinuousTimeline::slideshowPicturesComeAtTheirTimes()
+void TestMediaTimeline::everyPartOfAJoinedFileIsReached()
 {
     QFETCH(QString, file);
-    // Pictures at 0, 11, 23 and 34 s: each waits for its time, and the medium ends with its length.
+    QVERIFY(codecOpenFile(m_player, (kFixtures + QLatin1Char('/') + file).toUtf8().constData(), 0, 0, nullptr, nullptr));
+    const auto count = [this] {
+        std::lock_guard<std::mutex> lock(m_pictures.mutex);
+        return int(m_pictures.shown.size());
+    };
+    QCOMPARE(waitForValue(count, [](int n) { return n == 1; }, 10000), 1);
+    const uint64_t length = codecGetDuration(m_player);
+    QVERIFY2(qAbs(length / 1e6 - 20) <= 0.1, qPrintable(QString::number(length)));
+    // The place of the picture shown last, seconds.
+    const auto shown = [this] {
+        std::lock_guard<std::mutex> lock(m_pictures.mutex);
+        const Shown &s = m_pictures.shown.back();
+        return ((s.blue > 128 ? 250 : 0) + s.luma) * 0.04;
+    };
+    const auto seek = [&](double target) {
+        const int before = count();
+        return codecSeek(m_player, uint64_t(target * 1e6))
+               && waitForValue(count, [before](int n) { return n > before; }, 10000) > before;
+    };
+    // The join lies within a picture of 10 s: the last picture at or before each target is shown.
+    for (double target : {15.0, 5.0, 12.0, 19.5, 9.5, 10.5}) {
+        QVERIFY(seek(target));
+        QVERIFY2(shown() <= target + 0.02 && shown() > target - 0.07,
+                 qPrintable(QStringLiteral("%1 s shown for %2 s").arg(shown()).arg(target)));
+        QCOMPARE(codecGetDuration(m_player), length);
+    }
+    // Steps across the join, both ways.
+    QVERIFY(seek(10.1));
+    while (shown() > 10.01) {
+        QVERIFY(codecStepFrame(m_player, -1));
+    }
+    QCOMPARE(std::lround(shown() / 0.04), 250l);
+    QVERIFY(codecStepFrame(m_player, -1));
+    QCOMPARE(std::lround(shown() / 0.04), 249l);
+    QVERIFY(codecStepFrame(m_player, 1));
+    QCOMPARE(std::lround(shown() / 0.04), 250l);
+}
+
+void TestMediaTimeline::chainedOggLinksFollowEachOther()
+{
+    // A 440 Hz link of 10 s, then an 880 Hz one: 20 s from the open, the second link reached by a seek and by
+    // playing on, the position running on through the join.
+    QVERIFY(codecOpenFile(m_player, (kFixtures + QStringLiteral("/chained.ogg")).toUtf8().constData(), 0, 0, nullptr,
+                          nullptr));
+    const uint64_t length = codecGetDuration(m_player);
+    QVERIFY2(qAbs(length / 1e6 - 20) <= 0.1, qPrintable(QString::number(length)));
+    QVERIFY(codecPlay(m_player));
+    const auto toneAt = [this](double seconds) {
+        // Of the sound from a little after that time: neither its onset nor what was heard before a seek.
+        const quint64 from = quint64((seconds + 0.3) * 1e6), to = from + 2000000;
+        const Spectrum s = waitForSpectrum(m_player, [=](const Spectrum &s) {
+            return !s.silent && s.time >= from && s.time < to;
+        });
+        return s.silent ? 0 : qRound(s.peak * (s.rate / 2.0) / (s.length / 2) / 10) * 10;
+    };
+    for (double target : {15.0, 5.0, 9.0}) {
+        QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
+        QCOMPARE(toneAt(target) > 660 ? 880 : 440, target < 10 ? 440 : 880);
+        QCOMPARE(codecGetDuration(m_player), length);
+    }
+    // Played on from 9 s into the second link.
+    QCOMPARE(toneAt(10.5) > 660 ? 880 : 440, 880);
+    QVERIFY(codecGetCurrentTime(m_player) > 10000000);
+}
+
+void TestMediaTimeline::slideshowPicturesComeAtTheirTimes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("length");
+    QTest::newRow("MPEG-TS without sound") << QStringLiteral("slideshow.ts") << 35.0;
+    QTest::newRow("MPEG-TS with sound") << QStringLiteral("slideshowsound.ts") << 35.0;
+    QTest::newRow("Matroska without sound") << QStringLiteral("slideshow.mkv") << 35.0;
+    // At one picture in 12 s, with B-frames: decoding times 24 s before the pictures.
+    QTest::newRow("MPEG-TS at its pictures' rate") << QStringLiteral("slides.ts") << 48.0;
+    QTest::newRow("MPEG-TS at its pictures' rate, with sound") << QStringLiteral("slidessound.ts") << 48.0;
+}
+
+void TestMediaTimeline::slideshowPicturesComeAtTheirTimes()
+{
+    QFETCH(QString, file);
+    QFETCH(double, length);
+    // Four pictures far apart: each waits for its time, and the medium ends with its length.
     const Played played = playToTheEnd(file);
     QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
     QCOMPARE(codecHasVideo(m_player), 1);
@@ -206,12 +294,13 @@ void TestContinuousTimeline::slideshowPicturesComeAtTheirTimes()
     QCOMPARE(int(pictures.size()), 3);
     const QString wrong = misplaced(pictures, [](const Shown &s) { return (s.luma - 16) / 5.0; }, 0);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    const double length = codecGetDuration(m_player) / 1e6;
-    QVERIFY2(length >= 34 && length <= 38, qPrintable(QString::number(length)));
-    QVERIFY2(qAbs(played.end - length) <= 1, qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(played.end).arg(length)));
+    const double duration = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(duration >= length - 1 && duration <= length + 3, qPrintable(QString::number(duration)));
+    QVERIFY2(qAbs(played.end - duration) <= 1,
+             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(played.end).arg(duration)));
 }
 
-void TestContinuousTimeline::cutOffFileEndsWithItsLastPicture()
+void TestMediaTimeline::cutOffFileEndsWithItsLastPicture()
 {
     // The index claims 10 s, the data ends about 6 s in: the play ends with the last picture there is, not with a
     // still picture to the length claimed.
@@ -225,5 +314,5 @@ void TestContinuousTimeline::cutOffFileEndsWithItsLastPicture()
                                                     .arg(played.end).arg(last)));
 }
 
-QTEST_GUILESS_MAIN(TestContinuousTimeline)
-#include "tst_continuoustimeline.moc"
+QTEST_GUILESS_MAIN(TestMediaTimeline)
+#include "tst_mediatimeline.moc"
