@@ -87,6 +87,8 @@ private slots:
     void externalSubtitles_data();
     void externalSubtitles();
     void transportStreamPrograms();
+    void joinedFilesLastAsLongAsTheirParts_data();
+    void joinedFilesLastAsLongAsTheirParts();
     void programIndexOutOfRange_data();
     void programIndexOutOfRange();
     void discTitles_data();
@@ -302,6 +304,26 @@ void tst_QMediaInfos::externalSubtitles()
         QCOMPARE(external.m_filePath, dir.filePath(paths.at(i)));
         QCOMPARE(QString::fromStdString(subtitles.at(3 + i).m_itemData), dir.filePath(paths.at(i)));
     }
+}
+
+void tst_QMediaInfos::joinedFilesLastAsLongAsTheirParts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("TS, second part stamped an hour later") << QStringLiteral("joinedlater.ts");
+    QTest::newRow("TS, second part stamped from the start again") << QStringLiteral("joinedagain.ts");
+    QTest::newRow("chained Ogg") << QStringLiteral("chained.ogg");
+}
+
+void tst_QMediaInfos::joinedFilesLastAsLongAsTheirParts()
+{
+    // Two parts of 10 s: the length the window shows is the timeline's, as the player plays it.
+    QFETCH(QString, file);
+    QMediaInfos infos;
+    PlayItemInfo item = itemFor(fixture(file), false);
+    infos.setMediaInfo(&item);
+    QVERIFY2(qAbs(qint64(infos.m_mediaDuration) - 20000000) <= 2 * kFrame, qPrintable(QString::number(infos.m_mediaDuration)));
+    QCOMPARE(infos.m_currentProgram->m_duration, infos.m_mediaDuration);
+    QCOMPARE(item.Duration_, infos.m_mediaDuration);
 }
 
 void tst_QMediaInfos::transportStreamPrograms()
