@@ -180,13 +180,13 @@ void Demuxer::seekTo(double target)
     if (timeline.mapped()) {
         KeyframeLocator locator(m_input.reader(), timeline, m_video ? m_input.videoStream() : -1,
                                 m_audio ? m_input.audioStream() : -1, [this] { return stopOrSeek(); });
-        const std::optional<int64_t> byte = locator.locate(target);
+        const std::optional<KeyframeLocator::Place> place = locator.locate(target);
         // Stopped, or a newer seek takes over.
-        if (!byte)
+        if (!place)
             return;
-        m_input.reader().seek(*byte);
-        m_part = timeline.partAtByte(*byte);
-        m_needKeyframe = m_video != nullptr;
+        m_input.reader().seek(place->byte);
+        m_part = timeline.partAtByte(place->byte);
+        m_needKeyframe = m_video && place->keyframe;
         return;
     }
     const int64_t ts = std::max(m_input.startTime(), saturated<int64_t>(target * AV_TIME_BASE + double(m_input.startTime())));

@@ -69,7 +69,7 @@ private:
     SyncState *m_sync;
     // The part of the timeline the last packet was read from, for packets that do not say where they lie.
     size_t m_part = 0;
-    // After a seek by bytes the pictures start with a keyframe.
+    // After a seek by bytes to a keyframe, the pictures start with it.
     bool m_needKeyframe = false;
     const int64_t m_readAhead;
     std::thread m_thread;

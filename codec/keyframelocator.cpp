@@ -67,7 +67,7 @@ KeyframeLocator::Found KeyframeLocator::scanFrom(int64_t byte, int64_t end, int6
     return found;
 }
 
-std::optional<int64_t> KeyframeLocator::locate(double seconds)
+std::optional<KeyframeLocator::Place> KeyframeLocator::locate(double seconds)
 {
     const size_t part = m_timeline.partAtTime(seconds);
     const int64_t start = m_timeline.part(part).byte;
@@ -75,7 +75,7 @@ std::optional<int64_t> KeyframeLocator::locate(double seconds)
     const int64_t micros = m_timeline.fileMicros(part, seconds);
     if (m_video < 0) {
         const int64_t from = byteBefore(part, micros - kSoundLead);
-        return m_stopped ? std::nullopt : std::optional<int64_t>(from);
+        return m_stopped ? std::nullopt : std::optional<Place>(Place{from, false});
     }
     for (int64_t back = kFirstStepBack;; back *= 4) {
         const int64_t from = back > kFarthestBack ? start : byteBefore(part, micros - back);
@@ -83,10 +83,10 @@ std::optional<int64_t> KeyframeLocator::locate(double seconds)
         if (m_stopped)
             return std::nullopt;
         if (found.keyframe)
-            return std::min(*found.keyframe, found.sound.value_or(*found.keyframe));
+            return Place{std::min(*found.keyframe, found.sound.value_or(*found.keyframe)), true};
         // Before the part's first keyframe: the part from its start.
         if (from <= start)
-            return start;
+            return Place{start, false};
     }
 }
 

@@ -19,8 +19,14 @@ public:
     KeyframeLocator(PacketReader &reader, const MediaTimeline &timeline, int video, int sound,
                     std::function<bool()> cancelled);
 
+    struct Place {
+        int64_t byte = 0;
+        // A keyframe lies at the byte; otherwise the part holds none at or before the time, and is read from
+        // its start.
+        bool keyframe = false;
+    };
     // nullopt when cancelled.
-    std::optional<int64_t> locate(double seconds);
+    std::optional<Place> locate(double seconds);
 
 private:
     struct Found {

@@ -19,8 +19,9 @@ constexpr double kPaceFactor = 8;
 // How far on a sample looks for a packet of its stream, and how far back from a part's end its last packets lie.
 constexpr int64_t kMostSearch = 4 << 20;
 constexpr int64_t kTail = 1 << 20;
-// Reads a scan makes at most: a damaged file costs no more than this.
+// Reads a scan makes at most, and parts it finds: a damaged file costs no more than this.
 constexpr int kMostReads = 1500;
+constexpr size_t kMostCuts = 32;
 }
 
 TimelineScanner::TimelineScanner(PacketReader &reader, std::vector<int> streams, int reference, bool sound)
@@ -35,7 +36,7 @@ bool TimelineScanner::played(int stream) const
 
 std::optional<PacketReader::Stamp> TimelineScanner::sample(int64_t byte)
 {
-    if (++m_reads > kMostReads)
+    if (++m_reads > kMostReads || m_cuts.size() >= kMostCuts)
         return std::nullopt;
     return m_reader.stampAfter(byte, m_reference, kMostSearch);
 }
