@@ -146,8 +146,10 @@ void QMenuManager::chapterTriggered(QAction *action)
     const ProgramInfo *program = m_pMediaInfos ? m_pMediaInfos->m_currentProgram : nullptr;
     if (index < 0 || !program || index >= program->m_chapterList.size())
         return;
+    // The chapter's start counts on the medium's whole time line, the player's position within the program.
+    const unsigned long long start = program->m_chapterList.at(index).m_start;
     if (m_pPlayObject)
-        m_pPlayObject->setSeek(program->m_chapterList.at(index).m_start);
+        m_pPlayObject->setSeek(start > program->m_start ? start - program->m_start : 0);
     showToolTip(QString("%1: %2").arg(tr("Chapter"), action->text()));
 }
 

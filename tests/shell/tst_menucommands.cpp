@@ -32,6 +32,7 @@ private slots:
     void listsOfTheMedium_data();
     void listsOfTheMedium();
     void chapterSeeks();
+    void chapterOfALaterTitleSeeksWithinIt();
     void programsOfAStream();
     void addSubtitleTwice();
     void keysThroughTheXServer();
@@ -216,6 +217,24 @@ void tst_MenuCommands::chapterSeeks()
     chapters->actions().at(1)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(qint64(host.player.getCurrentPlayTime()) - 2000000) < 200000, Long);
     QVERIFY(host.message().startsWith("Chapter: "));
+}
+
+// The second title of a disc starts 20 s into the disc's time line: its chapter is its start.
+void tst_MenuCommands::chapterOfALaterTitleSeeksWithinIt()
+{
+    MenuHost host;
+    host.show();
+    host.play(fixture("dvdcells"));
+    host.path({"Player", "Title"})->actions().at(1)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(host.infos.m_currentIndex, 1, Long);
+    QTRY_COMPARE_WITH_TIMEOUT(host.player.getPlayerState(), PlayState_Playing, Long);
+    host.window->onPausePlay();
+    QMenu *chapters = host.path({"Player", "Chapter"});
+    QCOMPARE(chapters->actions().size(), 1);
+    chapters->actions().at(0)->trigger();
+    const unsigned long long at = waitForValue([&] { return host.player.getCurrentPlayTime(); },
+                                               [](unsigned long long t) { return t < 500000; }, Long);
+    QVERIFY2(at < 500000, qPrintable(QString::number(at)));
 }
 
 // Two programs listed, the current checked; choosing the second plays it (through the player
