@@ -7,6 +7,7 @@
 #include "player/zrwindowstack.h"
 #include "playlist/qhiddendlg.h"
 #include "services/qianyutil.h"
+#include "services/zrcommoninterface.h"
 #include "settings_dialog/qsettingdlg.h"
 #include "shell/qmenumanager.h"
 #include "toolkit/qzrmenu.h"
@@ -278,8 +279,9 @@ void QMediaPlayWindow::windowAlwaysFront()
     Qt::WindowFlags mainFlags = Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
     if (m_bAlwaysFront)
         mainFlags |= Qt::WindowStaysOnTopHint;
+    // The main window keeps its native window: the picture's GL surface lives inside it.
     QWidget *main = mainWindow();
-    main->setWindowFlags(mainFlags);
+    ZrCommonInterface::setWindowFlagsInPlace(*main, mainFlags);
     main->show();
     const Qt::WindowFlags dialogFlags = Qt::Dialog | Qt::FramelessWindowHint;
     if (m_bMainFullScreen) {

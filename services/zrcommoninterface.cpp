@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <cerrno>
 #include <sys/time.h>
@@ -346,11 +347,27 @@ void ZrCommonInterface::setWindowsIgnoresMouse(void *widget)
 void ZrCommonInterface::setWindowTopHint(QWidget &widget, bool top)
 {
     QWidget *window = widget.window();
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, top);
-    // Changing the flags hides a window.
-    if (visible)
-        window->show();
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, top);
+    setWindowFlagsInPlace(*window, flags);
+}
+
+// QWidget::setWindowFlags gives a created window a new native window. The X server destroys the native
+// children with the old one while Qt goes on drawing to them, the video view's GL surface among them:
+// every paint fails with an X error and the GL driver draws into a window that is gone. The window
+// system changes the flags of the window as it stands instead: a shown window stays shown, and on X11
+// the window manager moves it into or out of the layer above (_NET_WM_STATE_ABOVE).
+void ZrCommonInterface::setWindowFlagsInPlace(QWidget &window, Qt::WindowFlags flags)
+{
+    QWindow *native = window.windowHandle();
+    if (!native) {
+        window.setWindowFlags(flags);
+        return;
+    }
+    // What setWindowFlags makes of a parentless widget's flags.
+    flags |= Qt::Window;
+    window.overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 void ZrCommonInterface::shutdownComputer()

@@ -67,6 +67,8 @@ public:
     // The widget's window as a half-transparent, click-through overlay on top.
     static void setWindowsIgnoresMouse(void *widget);
     static void setWindowTopHint(QWidget &widget, bool top);
+    // New flags for a top-level window that keeps its native window, and with it its native children.
+    static void setWindowFlagsInPlace(QWidget &window, Qt::WindowFlags flags);
     // Ask logind, interactively, to power off or suspend.
     static void shutdownComputer();
     static void sleepComputer();

@@ -258,7 +258,7 @@ void NewMainWindow::windowAlwaysFront()
     m_bAlwaysFront = !m_bAlwaysFront;
     const Qt::WindowFlags frame = Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
     const Qt::WindowFlags dialog = Qt::Dialog | Qt::FramelessWindowHint;
-    setWindowFlags(m_bAlwaysFront ? frame | Qt::WindowStaysOnTopHint : frame);
+    ZrCommonInterface::setWindowFlagsInPlace(*this, m_bAlwaysFront ? frame | Qt::WindowStaysOnTopHint : frame);
     show();
     if (m_bFullscreen) {
         m_pPlayBtnWidget->setWindowFlags(dialog | Qt::WindowStaysOnTopHint);

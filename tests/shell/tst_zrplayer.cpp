@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -52,6 +54,7 @@ private slots:
     void barComesUpAsTheFileStarts();
     void keysActAfterAClickOnTheBar_data();
     void keysActAfterAClickOnTheBar();
+    void alwaysOnTopKeepsThePicture();
     void terminationSavesThePlaylist();
 
 private:
@@ -96,6 +99,8 @@ private:
     bool type(const QString &keys) const;
     // A double click at the pointer, until the screen holds more (or fewer) pixels of the colour than the bound.
     bool doubleClickUntil(Colour colour, int bound, bool above) const;
+    // Until the window manager stacks the window above the other one, or below it.
+    bool waitStacked(const QString &window, const QString &other, bool above) const;
 
     QTemporaryDir m_dir;
     QProcess m_player;
@@ -134,6 +139,13 @@ void makeClip(const QString &colour, int seconds, const QString &path, const QSt
     QVERIFY(ffmpeg.waitForFinished(Long));
     QCOMPARE(ffmpeg.exitCode(), 0);
 }
+
+// A window of another program, as the window manager sees it.
+class OtherWindow : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::gray); }
+};
 
 QImage screenGrab()
 {
@@ -395,6 +407,15 @@ bool tst_ZRPlayer::doubleClickUntil(Colour colour, int bound, bool above) const
             return true;
     }
     return false;
+}
+
+bool tst_ZRPlayer::waitStacked(const QString &window, const QString &other, bool above) const
+{
+    const auto placed = [&] {
+        const QStringList stack = stacking();
+        return stack.contains(window) && stack.contains(other) && (stack.indexOf(window) > stack.indexOf(other)) == above;
+    };
+    return waitForValue(placed, [](bool done) { return done; }, Long);
 }
 
 // Red plays, then blue, then the idle cover; "[Close server]" from a second start ends the run
@@ -749,6 +770,59 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
         QVERIFY(waitStill());
     else
         QVERIFY(waitForCount(Green, FullScreen, true));
+}
+
+// Ctrl+T, "Always on top", keeps the player above a window that takes the activation after it, and a
+// second press lets that window over it again. All along the clip plays on in the window, the bar comes
+// up over it, and the presses cost no X error: a new native window for the main window would leave the
+// picture's GL surface on the destroyed one (the cover shows, X errors flood the output, the GL driver
+// may crash).
+void tst_ZRPlayer::alwaysOnTopKeepsThePicture()
+{
+    const QString messages = clip("alwaysontop.txt");
+    m_player.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    m_player.setStandardErrorFile(messages);
+    const auto forwarded = qScopeGuard([this] { m_player.setStandardErrorFile(QString()); });
+    m_player.setWorkingDirectory(m_dir.path());
+    m_player.start(ZR_ROOT_DIR "/bin/ZRPlayer", {clip("sweep.mp4")});
+    QVERIFY(m_player.waitForStarted(Long));
+    QVERIFY(waitMoving());
+    QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
+                .isEmpty());
+
+    // Clear of the player, so that it hides nothing of the picture.
+    OtherWindow other;
+    other.setGeometry(0, 0, 200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other, Long));
+    const QString otherId = QString::number(other.winId());
+
+    // The presses' share of the program's messages: what it writes from the first one on.
+    QFile output(messages);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QVERIFY(output.seek(output.size()));
+    for (const bool onTop : {true, false}) {
+        const QString step = onTop ? "first press" : "second press";
+        QVERIFY(type("ctrl+t"));
+        const QString main = mainWindow();
+        QVERIFY(!main.isEmpty());
+        const auto above = [&] { return read("xprop", {"-id", main, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE"); };
+        QVERIFY2(waitForValue(above, [onTop](bool state) { return state == onTop; }, Long) == onTop, qPrintable(step));
+        QVERIFY2(waitMoving(), qPrintable(step));
+        QCOMPARE(m_player.state(), QProcess::Running);
+
+        const QString bar = holdBar(geometry(main));
+        QVERIFY2(!bar.isEmpty(), qPrintable(step + ": the bar never came up"));
+        const auto drawn = [&] { return !pauseButton(geometry(bar)).isNull(); };
+        QVERIFY2(waitForValue(drawn, [](bool shown) { return shown; }, Long), qPrintable(step));
+
+        QVERIFY(xdotool({"windowactivate", "--sync", otherId}));
+        QVERIFY2(waitStacked(main, otherId, onTop), qPrintable(step + ": " + stacking().join(' ')));
+        QVERIFY2(waitMoving(), qPrintable(step));
+    }
+    QCOMPARE(m_player.state(), QProcess::Running);
+    const QString errors = QString::fromUtf8(output.readAll());
+    QVERIFY2(!errors.contains("XCB error"), qPrintable(errors.left(2000)));
 }
 
 // SIGTERM, as at a logout, ends the run as a normal quit: the playlist is saved.
