@@ -332,16 +332,11 @@ void QMediaPlayWindow::PlayVideoFile(PlayItemInfo *playItemInfo)
     }
 
     if (!m_pPlayObject->SetPlayFile(m_pCurPlayItem, 0, 0)) {
-        emit emitSetCurrentPlayingPlayItemInfo(m_pCurPlayItem, PlayListItemState_Finished);
         if (m_pPlayObject->getPlayerState() == PlayState_Completed) {
-            // A path failing again with nothing started in between: the list has nothing
-            // playable left, so the queued completion ends the hops instead of asking for more.
-            if (m_failedPaths.contains(m_pCurPlayItem->path))
-                m_bStopFailedChain = true;
-            else
-                m_failedPaths.insert(m_pCurPlayItem->path);
+            itemFailed();
             return;
         }
+        emit emitSetCurrentPlayingPlayItemInfo(m_pCurPlayItem, PlayListItemState_Finished);
         emit emitPlayerToChangeTitle(m_pCurPlayItem->Filename);
         showToolTip(mediaTitle());
         return;
@@ -349,6 +344,7 @@ void QMediaPlayWindow::PlayVideoFile(PlayItemInfo *playItemInfo)
 
     m_failedPaths.clear();
     m_bStopFailedChain = false;
+    m_bItemFailed = false;
     if (m_pHistoryManager)
         m_pHistoryManager->addFileInfoToPlayHistory(playItemInfo);
     emit emitPlayerToChangeTitle(m_pCurPlayItem->Filename);
@@ -407,10 +403,29 @@ QString QMediaPlayWindow::mediaTitle() const
     return m_pCurPlayItem ? m_pCurPlayItem->Filename : QString();
 }
 
+void QMediaPlayWindow::itemFailed()
+{
+    if (m_pCurPlayItem) {
+        emit emitSetCurrentPlayingPlayItemInfo(m_pCurPlayItem, PlayListItemState_Finished);
+        // A path failing again with nothing started in between: the list has nothing playable
+        // left, so the queued completion ends the hops instead of asking for more.
+        if (m_failedPaths.contains(m_pCurPlayItem->path))
+            m_bStopFailedChain = true;
+        else
+            m_failedPaths.insert(m_pCurPlayItem->path);
+    }
+    m_bItemFailed = true;
+}
+
 void QMediaPlayWindow::setPlayerProgram(int programIndex, uint64_t seekTime)
 {
-    if (!m_pPlayObject || !m_pPlayObject->SetPlayProgram(programIndex, seekTime))
+    if (!m_pPlayObject)
         return;
+    if (!m_pPlayObject->SetPlayProgram(programIndex, seekTime)) {
+        if (m_pPlayObject->getPlayerState() == PlayState_Completed)
+            itemFailed();
+        return;
+    }
     if (m_pMediaInfos)
         m_pMediaInfos->setProgramIndex(programIndex);
     refreshMediaSetting();
@@ -424,9 +439,18 @@ void QMediaPlayWindow::setPlayerProgram(int programIndex, uint64_t seekTime)
 void QMediaPlayWindow::playCompleted(PlayState playState)
 {
     const bool ended = playState == PlayState_Completed;
-    if (m_bStopFailedChain) {
-        m_bStopFailedChain = false;
-        if (ended)
+    // A failed item is over: neither its next program nor the same one again, which would fail
+    // the same way for ever; the playlist goes on, and the first failure in a row is told of once
+    // the next item has started.
+    if (m_bItemFailed) {
+        m_bItemFailed = false;
+        if (m_bStopFailedChain) {
+            m_bStopFailedChain = false;
+            return;
+        }
+        const bool firstFailure = m_failedPaths.size() == 1;
+        emit emitPlayNextMedia();
+        if (firstFailure)
             emit emitPlayFileFailure();
         return;
     }
@@ -469,7 +493,9 @@ void QMediaPlayWindow::onPlay()
         m_pSettingDlg->updateFrom();
     updateMenu();
     m_pPlayObject->StartPlay();
-    if (m_pPlayObject->isPlayer())
+    if (m_pPlayObject->getPlayerState() == PlayState_Completed)
+        itemFailed();
+    else if (m_pPlayObject->isPlayer())
         showToolTip(tr("Play"));
 }
 

@@ -184,6 +184,8 @@ private:
     void updateSettingDlgPages();
     void updateMenu();
     QString mediaTitle() const;
+    // The current item did not open, switch program or start: its queued completion ends it.
+    void itemFailed();
     bool isDiscProgram() const;
     // The main window: the top-level window the player window lies in.
     QWidget *mainWindow() const;
@@ -220,10 +222,12 @@ private:
     bool m_bAlwaysFront = false;
     bool m_bMainFullScreen = false;
 
-    // Paths that failed to open since a file last started; a second failure of one of them ends
-    // the hops to the next item.
+    // Paths that failed to open since a file last started; the first failure is told of, a second
+    // failure of one of them ends the hops to the next item.
     QSet<QString> m_failedPaths;
     bool m_bStopFailedChain = false;
+    // The completion the playback object queued for a failure of the current item is on its way.
+    bool m_bItemFailed = false;
 
     QList<QString> m_pendingPaths;
     std::atomic<bool> m_bStopAddFile{false};

@@ -183,10 +183,15 @@ void TestMediaTimeline::joinedFilesPlayOnOneTimeline()
     QVERIFY2(qAbs(origin) <= 0.5, qPrintable(QStringLiteral("%1 s late").arg(origin)));
     const QString wrong = misplaced(pictures, place, origin);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // A loaded machine drops pictures that come too late: every picture is shown once or dropped.
     QSet<int> distinct;
     for (const Shown &s : pictures)
         distinct << int(std::lround(place(s) / 0.04));
-    QVERIFY2(distinct.size() >= 475, qPrintable(QStringLiteral("%1 of 500 pictures shown").arg(distinct.size())));
+    int64_t shown = 0, dropped = 0;
+    codecGetFrameCounts(m_player, &shown, nullptr, &dropped);
+    QCOMPARE(shown + dropped, int64_t(500));
+    QCOMPARE(int64_t(distinct.size()), shown - 1);
+    QCOMPARE(int(pictures.size()), distinct.size());
     QVERIFY2(qAbs(played.end - 20) <= 1, qPrintable(QStringLiteral("ended after %1 s").arg(played.end)));
     QVERIFY(std::is_sorted(played.positions.begin(), played.positions.end()));
     QVERIFY2(qAbs(played.positions.back() - 20) <= 0.5, qPrintable(QString::number(played.positions.back())));
@@ -282,7 +287,9 @@ void TestMediaTimeline::slideshowPicturesComeAtTheirTimes()
 {
     QFETCH(QString, file);
     QFETCH(double, length);
-    // Four pictures far apart: each waits for its time, and the medium ends with its length.
+    // Four pictures far apart: each waits for its time, and the medium ends with its length. Each is counted
+    // shown: none comes a second late on a loaded machine, and only a picture that late is dropped.
+    codecSetPlayerParameter(m_player, 1000000);
     const Played played = playToTheEnd(file);
     QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
     QCOMPARE(codecHasVideo(m_player), 1);

@@ -406,10 +406,11 @@ void TestPlayer::playsToTheEnd_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("video");
     QTest::addColumn<int>("audio");
-    QTest::newRow("video and audio") << QStringLiteral("clip.mp4") << 1 << 1;
-    QTest::newRow("audio only") << QStringLiteral("audio.mp3") << 0 << 1;
-    QTest::newRow("audio with cover art") << QStringLiteral("cover.mp3") << 0 << 1;
-    QTest::newRow("video only") << QStringLiteral("anamorphic.mp4") << 1 << 0;
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("video and audio") << QStringLiteral("clip.mp4") << 1 << 1 << 50;
+    QTest::newRow("audio only") << QStringLiteral("audio.mp3") << 0 << 1 << 0;
+    QTest::newRow("audio with cover art") << QStringLiteral("cover.mp3") << 0 << 1 << 0;
+    QTest::newRow("video only") << QStringLiteral("anamorphic.mp4") << 1 << 0 << 25;
 }
 
 void TestPlayer::playsToTheEnd()
@@ -417,6 +418,7 @@ void TestPlayer::playsToTheEnd()
     QFETCH(QString, file);
     QFETCH(int, video);
     QFETCH(int, audio);
+    QFETCH(int, pictures);
     QVERIFY(openPaused(file.toUtf8().constData()));
     QCOMPARE(codecHasVideo(m_player), video);
     QCOMPARE(codecHasAudio(m_player), audio);
@@ -438,12 +440,15 @@ void TestPlayer::playsToTheEnd()
              qPrintable(QStringLiteral("end after %1 ms of %2 us").arg(elapsed).arg(duration)));
     QCOMPARE(codecGetCurrentTime(m_player), duration);
     QCOMPARE(codecIsPlaying(m_player), 0);
+    // A loaded machine drops pictures that come too late; every picture is shown or dropped, and the
+    // callback saw each one shown.
+    int64_t shown = 0, repeated = 0, dropped = 0;
+    codecGetFrameCounts(m_player, &shown, &repeated, &dropped);
+    QCOMPARE(shown + dropped, int64_t(pictures));
+    QCOMPARE(int64_t(m_recorder.count()), shown + repeated);
     if (video) {
-        QVERIFY(m_recorder.count() >= 20);
         QCOMPARE(m_recorder.lastFormat(), 0);
         QVERIFY(m_recorder.planesValid);
-    } else {
-        QCOMPARE(m_recorder.count(), 0);
     }
     // The end stays until the next seek.
     QTest::qWait(100);

@@ -47,6 +47,8 @@ private slots:
     void chosenSubtitleFile();
     void failingItemsStopHopping_data();
     void failingItemsStopHopping();
+    void unplayablePrograms_data();
+    void unplayablePrograms();
     void cancel_data();
     void cancel();
     void storedVolume_data();
@@ -439,8 +441,8 @@ void tst_QMediaPlayWindow::failingItemsStopHopping_data()
         << int(Host::ListCycle) << QStringList{"notvideo.mp4", "empty.mp4", "truncated.mp4"};
 }
 
-// Items that all fail to open: each is tried once, the second failure of one ends the hops with
-// one failure report, and no failed item is left marked as playing.
+// Items that all fail to open: each is tried once, the first failure is reported and no other, the
+// second failure of one ends the hops, and no failed item is left marked as playing.
 void tst_QMediaPlayWindow::failingItemsStopHopping()
 {
     QFETCH(int, mode);
@@ -458,19 +460,99 @@ void tst_QMediaPlayWindow::failingItemsStopHopping()
     host.current = first.path;
     host.window->PlayVideoFile(&first);
 
-    QTRY_COMPARE_WITH_TIMEOUT(host.failures, 1, Long);
+    QTRY_COMPARE_WITH_TIMEOUT(host.nextRequests, names.size(), Long);
+    // The completion of the last try ends the hops.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
     QCOMPARE(host.nextRequests, names.size());
+    QCOMPARE(host.failures, 1);
     QVERIFY(!host.states.isEmpty());
     for (const auto &state : host.states)
         QCOMPARE(state.second, PlayListItemState_Finished);
     QCOMPARE(host.player.getPlayerState(), PlayState_Completed);
 
-    // A good file afterwards plays as usual and clears the record of failures.
+    // A good file afterwards plays as usual and clears the record of failures: the next failure is
+    // told of again.
     PlayItemInfo clip = probed(fixture("clip.mp4"));
     host.window->PlayVideoFile(&clip);
     QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
     host.window->PlayVideoFile(&first);
     QTRY_VERIFY_WITH_TIMEOUT(host.nextRequests > names.size(), Long);
+    QCOMPARE(host.failures, 2);
+}
+
+void tst_QMediaPlayWindow::unplayablePrograms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("clipAfter");
+    QTest::newRow("no program opens: the next file") << "noheaders.ts" << int(Host::ListPlay) << "open" << true;
+    QTest::newRow("no program opens, Single Loop: once more, then no more")
+        << "noheaders.ts" << int(Host::SingleLoop) << "open" << true;
+    QTest::newRow("no program opens, the last file, Play again: no more")
+        << "noheaders.ts" << int(Host::ListPlay) << "again" << false;
+    QTest::newRow("the second program fails at the first's end: the next file")
+        << "badsecond.ts" << int(Host::ListPlay) << "end" << true;
+    QTest::newRow("the second program chosen fails: the next file")
+        << "badsecond.ts" << int(Host::ListPlay) << "menu" << true;
+}
+
+// Programs that cannot be played (MPEG-2 pictures that never say their size) end their file once:
+// "File playback failed!" is reported, the file is marked finished and the playlist goes on; no
+// program is asked for again and again.
+void tst_QMediaPlayWindow::unplayablePrograms()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(QString, road);
+    QFETCH(bool, clipAfter);
+    Host host;
+    host.show();
+    host.mode = Host::Mode(mode);
+    int completions = 0;
+    connect(&host.player, &ZRQPlayObject::emitPlayCompleted, &host, [&completions] { ++completions; });
+    PlayItemInfo item = probed(fixture(name));
+    QCOMPARE(item.Filename, name);
+    PlayItemInfo clip = probed(fixture("clip.mp4"));
+    host.add(item);
+    if (clipAfter)
+        host.add(clip);
+    host.current = item.path;
+    host.window->PlayVideoFile(&item);
+    if (road == "end" || road == "menu") {
+        QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
+        QCOMPARE(host.infos.m_programCount, 2);
+        if (road == "end")
+            host.window->ProgressValueChange(0.85);
+        else
+            host.window->setPlayerProgram(1);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(host.failures, 1, Long);
+    if (clipAfter && mode != Host::SingleLoop) {
+        QTRY_COMPARE_WITH_TIMEOUT(host.current, clip.path, Long);
+        QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
+    } else {
+        if (road == "again") {
+            QTRY_COMPARE_WITH_TIMEOUT(host.nextRequests, 1, Long);
+            host.window->onPlay();
+        }
+        // The file was tried once more, by the playlist or by Play.
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 2, Long);
+        QCOMPARE(host.player.getPlayerState(), PlayState_Completed);
+    }
+    // Nothing is left going round: the posted events run dry without another completion.
+    const int settled = completions;
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
+    QCOMPARE(completions, settled);
+    QCOMPARE(host.failures, 1);
+    QList<PlayListItemState> states;
+    for (const auto &state : host.states)
+        if (state.first == item.path)
+            states << state.second;
+    QCOMPARE(states.value(states.size() - 1), PlayListItemState_Finished);
 }
 
 void tst_QMediaPlayWindow::cancel_data()

@@ -25,6 +25,7 @@
 #include "toolkit/zrapplicationlook.h"
 #include "screenshot.h"
 #include "textcontrast.h"
+#include "waitforvalue.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -178,9 +179,11 @@ private slots:
     void textsFitAndStandOut();
 
 private:
-    // Shows the window of the row and returns it, with the texts it draws beside the controls' own.
+    // Shows the window of the row and returns it, with the texts it draws beside the controls' own; null, with
+    // the reason in m_notShown, when it does not come on screen.
     QWidget *show(const QString &window, QList<DrawnText> &extra);
 
+    QString m_notShown;
     PlaybackRig m_rig;
     QMediaInfos m_prober;
     std::unique_ptr<QSettingDlg> m_settings;
@@ -219,6 +222,7 @@ void tst_DialogLook::cleanupTestCase()
 QWidget *tst_DialogLook::show(const QString &window, QList<DrawnText> &extra)
 {
     m_window.reset();
+    m_notShown = window + " is not made by this test";
     const QStringList pages{"settings_video", "settings_audio", "settings_subtitle", "settings_sync"};
     QWidget *shown = nullptr;
     if (pages.contains(window)) {
@@ -269,12 +273,29 @@ QWidget *tst_DialogLook::show(const QString &window, QList<DrawnText> &extra)
         for (QZRMenu *menu : m_main->findChildren<QZRMenu *>())
             if (menu->title() == "Help")
                 shown = menu;
-        if (!shown)
+        if (!shown) {
+            m_notShown = "the main window has no Help menu";
             return nullptr;
+        }
+        // Opened as a person opens it, on the main window on screen: the main window's first exposure shows the
+        // control bar again, and a window shown closes the popup that is open.
+        if (!QTest::qWaitForWindowExposed(m_main.get(), Patience)) {
+            m_notShown = "the main window did not come on screen";
+            return nullptr;
+        }
         auto *menu = static_cast<QMenu *>(shown);
         menu->popup(QPoint(40, 40));
-        if (!QTest::qWaitForWindowExposed(menu, Patience))
+        // A menu closed before it came on screen is not waited for.
+        const QString state = waitForValue(
+            [menu]() -> QString {
+                return !menu->isVisible() ? "closed" : menu->windowHandle()->isExposed() ? "on screen" : "coming";
+            },
+            [](const QString &now) { return now != "coming"; }, Patience);
+        if (state != "on screen") {
+            m_notShown = state == "closed" ? "the Help menu was closed before it came on screen"
+                                           : "the Help menu did not come on screen";
             return nullptr;
+        }
         // Menu entries are drawn by the menu itself, each in its own row.
         for (QAction *action : menu->actions())
             if (!action->isSeparator())
@@ -287,8 +308,10 @@ QWidget *tst_DialogLook::show(const QString &window, QList<DrawnText> &extra)
     shown->move(40, 40);
     shown->show();
     shown->raise();
-    if (!QTest::qWaitForWindowExposed(shown, Patience))
+    if (!QTest::qWaitForWindowExposed(shown, Patience)) {
+        m_notShown = window + " did not come on screen";
         return nullptr;
+    }
     // The first paint settles the text rectangles that are filled in at paint time.
     shown->grab();
 
@@ -325,7 +348,7 @@ void tst_DialogLook::textsFitAndStandOut()
     QFETCH(bool, pictured);
     QList<DrawnText> texts;
     QWidget *shown = show(window, texts);
-    QVERIFY(shown);
+    QVERIFY2(shown, qPrintable(m_notShown));
     texts << drawnTexts(shown);
     QVERIFY(!texts.isEmpty());
     const QImage shot = windowPicture(*shown, 0);

@@ -3,6 +3,8 @@
 // toggle, titles, maximise and restore, full screen.
 #include "engine/playmetatypes.h"
 #include "engine/qmediasettingmanager.h"
+#include "engine/zrhelper.h"
+#include "engine/zrqplayobject.h"
 #include "player/playbtnwidget.h"
 #include "player/qloadingdlg.h"
 #include "player/qmediaplaywindow.h"
@@ -43,6 +45,8 @@ private slots:
     void fileOpenRestoresTheWindow();
     void handedOverFileThatDoesNotPlay_data();
     void handedOverFileThatDoesNotPlay();
+    void captureThatDoesNotPlay_data();
+    void captureThatDoesNotPlay();
     void screenSize_data();
     void screenSize();
     void panelToggle_data();
@@ -322,6 +326,62 @@ void tst_NewMainWindow::handedOverFileThatDoesNotPlay()
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), Long);
     QCOMPARE(messages, QStringList({"File playback failed!"}));
     QVERIFY(child<QPlayListDlg>(&window)->getPlayItemInfoList()->isEmpty());
+}
+
+void tst_NewMainWindow::captureThatDoesNotPlay_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("fileAfter");
+    QTest::newRow("List Play: the next file plays") << int(PlayModel_ListPlay) << true;
+    QTest::newRow("Single Loop: tried again, then no more") << int(PlayModel_SingleLoop) << true;
+    QTest::newRow("List Cycle, alone: tried again, then no more") << int(PlayModel_ListCycle) << false;
+}
+
+// A capture whose two programs never say their picture size opens nothing: "File playback failed!",
+// once, and the playlist goes on by its mode instead of asking for the programs for ever.
+void tst_NewMainWindow::captureThatDoesNotPlay()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, fileAfter);
+    store("PlayMode_Item", "PlayMode_Item_Value", QString::number(mode));
+    NewMainWindow window;
+    showWindow(window);
+    auto *list = child<QPlayListDlg>(&window);
+    auto *player = child<ZRQPlayObject>(&window);
+    int completions = 0;
+    connect(player, &ZRQPlayObject::emitPlayCompleted, &window, [&completions] { ++completions; });
+    PlayItemInfo capture;
+    QVERIFY(ZRHelper::getMediaInfo(fixture("noheaders.ts"), &capture));
+    list->addFileInfoToPlayList(capture);
+    if (fileAfter) {
+        PlayItemInfo tone;
+        QVERIFY(ZRHelper::getMediaInfo(fixture("tone1k.mp3"), &tone));
+        list->addFileInfoToPlayList(tone);
+    }
+    QStringList messages;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&messages] {
+        if (auto *box = qobject_cast<QZRMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->getMessage();
+            box->OnBtnClose();
+        }
+    });
+    answer.start(10);
+
+    window.fileOpen(capture.path);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), Long);
+    if (mode == PlayModel_ListPlay) {
+        QTRY_COMPARE_WITH_TIMEOUT(player->getPlayerState(), PlayState_Playing, Long);
+        QCOMPARE(player->getMediaType(), MediaType_Audio);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(completions, 2, Long);
+    }
+    // Nothing is left going round: the posted events run dry without another completion.
+    const int settled = completions;
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
+    QCOMPARE(completions, settled);
+    QCOMPARE(messages, QStringList({"File playback failed!"}));
 }
 
 void tst_NewMainWindow::screenSize_data()
