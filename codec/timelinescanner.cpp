@@ -8,7 +8,7 @@ namespace rq {
 
 namespace {
 // Samples taken through the bytes of a file at first.
-constexpr int kSamples = 64;
+constexpr int kSamples = 32;
 // Past reordering, a stream's timestamps never go back this far.
 constexpr int64_t kMostBack = 1000000;
 // Ahead by more than this between neighbouring packets: a jump, for sound and for pictures alone.
@@ -18,7 +18,7 @@ constexpr int64_t kMostStill = 60000000;
 constexpr double kPaceFactor = 8;
 // How far on a sample looks for a packet of its stream, and how far back from a part's end its last packets lie.
 constexpr int64_t kMostSearch = 4 << 20;
-constexpr int64_t kTail = 1 << 20;
+constexpr int64_t kTail = 512 << 10;
 // Reads a scan makes at most, and parts it finds: a damaged file costs no more than this.
 constexpr int kMostReads = 1500;
 constexpr size_t kMostCuts = 32;
