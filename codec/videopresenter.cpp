@@ -9,6 +9,8 @@ namespace rq {
 namespace {
 // A presenter waiting for a picture's time looks round at least this often, for changes of the clock.
 constexpr std::chrono::milliseconds kIdle(100);
+// The furthest a held clock jumps ahead to the picture that starts it.
+constexpr double kMostJump = 0.1;
 // How often a first picture looks whether the subtitles of its time were read, and how long it waits at most.
 constexpr std::chrono::milliseconds kReadPoll(2);
 constexpr std::chrono::milliseconds kMostReadWait(1000);
@@ -211,9 +213,10 @@ void VideoPresenter::run()
                 continue;
             }
         }
-        // Far ahead of a held clock lies a picture after a gap (a slideshow): the clock runs from where play found
-        // it, and the picture waits for its time.
-        if (!first && !stepping && m_sync.clock.held() && entry.pts - m_sync.clock.now() > 2 * entry.duration)
+        // Far ahead of a held clock lies a picture after a gap (a slideshow, whose pictures may each claim a frame
+        // of seconds): the clock runs from where play found it, and the picture waits for its time.
+        if (!first && !stepping && m_sync.clock.held()
+            && entry.pts - m_sync.clock.now() > std::min(2 * entry.duration, kMostJump))
             m_sync.clock.start(m_sync.clock.now());
         if (!first && !stepping && !m_sync.clock.held()) {
             if (m_sync.paused) {
@@ -241,10 +244,12 @@ void VideoPresenter::run()
             continue;
         present(entry.frame.get(), entry.pts, entry.duration);
         shownUntil = entry.pts + entry.duration;
+        // The first picture of an exact seek may have begun before its target, where the clock stays. Of a medium
+        // of unknown length, a seek past the last picture lands on it.
+        const double target = first ? m_sync.startOf(serial) : entry.pts;
         if (!stepping)
-            m_sync.clock.start(entry.pts);
-        // A seek past the last picture lands on it.
-        if (stepping || (first && entry.pts + entry.duration <= m_sync.startOf(serial)))
+            m_sync.clock.start(std::max(entry.pts, target));
+        if (stepping || (first && m_sync.timelineLength() <= 0 && entry.pts + entry.duration <= target))
             m_sync.clock.set(entry.pts);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_shownSerial = serial;
