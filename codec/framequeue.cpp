@@ -1,5 +1,7 @@
 #include "codec/framequeue.h"
 
+#include <algorithm>
+
 namespace rq {
 
 bool FrameQueue::push(Entry entry)
@@ -94,6 +96,12 @@ int FrameQueue::size() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return int(m_entries.size());
+}
+
+int FrameQueue::frameCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &e) { return !e.end; }));
 }
 
 void FrameQueue::flush(int serial)

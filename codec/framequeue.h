@@ -51,6 +51,8 @@ public:
     // Copies what the front entry says, without its frame; false when empty.
     bool front(Entry &info) const;
     int size() const;
+    // The entries that hold a frame: all but the end of the stream.
+    int frameCount() const;
 
     void flush(int serial);
     void abort();

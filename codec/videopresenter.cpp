@@ -228,7 +228,8 @@ void VideoPresenter::run()
                 waitUntil(generation, now, delay);
                 continue;
             }
-            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.size() > 1) {
+            // Dropped only for a later picture: the last one shows however late it comes.
+            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.frameCount() > 1) {
                 if (m_frames.pop(entry, serial))
                     ++m_sync.droppedPictures;
                 continue;
