@@ -1,7 +1,5 @@
 #include "codec/framequeue.h"
 
-#include <algorithm>
-
 namespace rq {
 
 bool FrameQueue::push(Entry entry)
@@ -98,10 +96,13 @@ int FrameQueue::size() const
     return int(m_entries.size());
 }
 
-int FrameQueue::frameCount() const
+bool FrameQueue::nextPts(double &pts) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &e) { return !e.end; }));
+    if (m_entries.size() < 2 || m_entries[1].end)
+        return false;
+    pts = m_entries[1].pts;
+    return true;
 }
 
 void FrameQueue::flush(int serial)

@@ -228,8 +228,10 @@ void VideoPresenter::run()
                 waitUntil(generation, now, delay);
                 continue;
             }
-            // Dropped only for a later picture: the last one shows however late it comes.
-            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.frameCount() > 1) {
+            // Dropped only for a later picture already due: one still to come leaves a late picture its time (a
+            // slideshow's), and the last one shows however late it comes.
+            double next = 0;
+            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.nextPts(next) && next <= m_sync.clock.now()) {
                 if (m_frames.pop(entry, serial))
                     ++m_sync.droppedPictures;
                 continue;
