@@ -91,7 +91,8 @@ private slots:
     void playsOnFromASeekBetweenPictures_data();
     void playsOnFromASeekBetweenPictures();
     void seekPastTheEndStaysAtTheLength();
-    void lastPictureShowsHoweverLate();
+    void latePictureShowsUntilTheNextIsDue_data();
+    void latePictureShowsUntilTheNextIsDue();
 
 private:
     bool open(const QString &name);
@@ -316,21 +317,41 @@ void TestExactPicture::seekPastTheEndStaysAtTheLength()
     QCOMPARE(m_pictures.count(), count);
 }
 
-void TestExactPicture::lastPictureShowsHoweverLate()
+void TestExactPicture::latePictureShowsUntilTheNextIsDue_data()
 {
-    // Played on from a seek to 3.8 s of counter.mp4, picture 98 keeps the callback past the time of 99, the last
-    // one: with no later picture to show instead, 99 is shown late rather than dropped.
-    const auto frameOf = [](const Shown &s) { return (s.luma + 1) / 2; };
-    m_pictures.holdLuma = 2 * 98;
-    m_pictures.holdFor = std::chrono::milliseconds(300);
-    QVERIFY(open(QStringLiteral("counter.mp4")));
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("heldLuma");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("lateLuma");
+    // slides1.mkv: pictures at 0, 1, 2 and 3 s whose luma is 16 + 40 x their second. Picture 1 keeps the callback
+    // 300 ms past the time of picture 2, which the one of 3 s, not yet due, leaves its time.
+    QTest::newRow("the next picture still to come") << "slides1.mkv" << 0.0 << 56 << 1300 << 96;
+    // counter.mp4 from 3.8 s: picture 98 keeps the callback past the time of 99, the last one.
+    QTest::newRow("the last picture") << "counter.mp4" << 3.8 << 2 * 98 << 300 << 2 * 99;
+}
+
+void TestExactPicture::latePictureShowsUntilTheNextIsDue()
+{
+    QFETCH(QString, file);
+    QFETCH(double, from);
+    QFETCH(int, heldLuma);
+    QFETCH(int, holdMs);
+    QFETCH(int, lateLuma);
+    // A picture that comes late because the one before it kept the callback is shown rather than dropped, as long
+    // as no later one is due: there is none to show instead.
+    m_pictures.holdLuma = heldLuma;
+    m_pictures.holdFor = std::chrono::milliseconds(holdMs);
+    QVERIFY(open(file));
     const int before = m_pictures.count();
-    QVERIFY(codecSeek(m_player, 3800000));
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(!waitForPicture(before).empty());
     QVERIFY(codecPlay(m_player));
     QVERIFY(waitForValue([this] { return codecIsEndReached(m_player); }, [](int ended) { return ended; }, 10000));
-    const std::vector<Shown> pictures = m_pictures.since(before);
-    QCOMPARE(frameOf(pictures.back()), 99);
+    QStringList lumas;
+    for (const Shown &s : m_pictures.since(before))
+        lumas << QString::number(s.luma);
+    QVERIFY2(lumas.contains(QString::number(lateLuma)), qPrintable(lumas.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestExactPicture)
