@@ -36,11 +36,14 @@ struct Pictures {
     {
         auto *self = static_cast<Pictures *>(context);
         const int width = codecFrameGetWidth(frame), height = codecFrameGetHeight(frame);
-        const unsigned char *centre = codecFrameGetPlane(frame, 0) + (height / 2) * codecFrameGetLineSize(frame, 0) + width / 2;
+        const int stride = codecFrameGetLineSize(frame, 0);
+        const unsigned char *centre = codecFrameGetPlane(frame, 0) + (height / 2) * stride + width / 2;
         const int blue = codecFrameGetPlane(frame, 1)[(height / 4) * codecFrameGetLineSize(frame, 1) + width / 4];
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->shown.push_back({self->timer.nsecsElapsed() / 1e9, centre[0], blue,
-                               std::abs(centre[0] - centre[codecFrameGetLineSize(frame, 0)])});
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->shown.push_back(
+                {self->timer.nsecsElapsed() / 1e9, centre[0], blue, std::abs(centre[0] - centre[stride])});
+        }
         if (centre[0] == self->holdLuma)
             std::this_thread::sleep_for(self->holdFor);
         return 1;
@@ -230,7 +233,7 @@ void TestExactPicture::playsOnFromASeekBetweenPictures()
     }
 
     // From a seek to 42 s the picture of 30 s shows, the 45 s one follows 3 s later and the medium ends at its
-    // length; the position runs on from the target, never back, nor ahead of the time played.
+    // length; the position runs on from the target, never back.
     const int before = m_pictures.count();
     double origin = m_pictures.now();
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
