@@ -96,6 +96,15 @@ int FrameQueue::size() const
     return int(m_entries.size());
 }
 
+bool FrameQueue::nextPts(double &pts) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_entries.size() < 2 || m_entries[1].end)
+        return false;
+    pts = m_entries[1].pts;
+    return true;
+}
+
 void FrameQueue::flush(int serial)
 {
     std::deque<Entry> dropped;

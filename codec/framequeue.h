@@ -51,6 +51,8 @@ public:
     // Copies what the front entry says, without its frame; false when empty.
     bool front(Entry &info) const;
     int size() const;
+    // The time of the frame behind the front entry; false when there is none (the end of the stream holds none).
+    bool nextPts(double &pts) const;
 
     void flush(int serial);
     void abort();

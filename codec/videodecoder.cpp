@@ -22,6 +22,7 @@ void VideoDecoder::beginSerial(int serial)
 {
     m_start = m_sync.startOf(serial);
     m_held = FrameQueue::Entry();
+    m_heldRaw = false;
     m_delivered = false;
     m_queued = false;
     m_skipped = false;
@@ -33,14 +34,30 @@ void VideoDecoder::beginSerial(int serial)
 
 bool VideoDecoder::deliver(FramePtr frame, int serial)
 {
+    // Taken here, once for each picture decoded, whichever way it goes on.
+    if (m_captions)
+        if (const AVFrameSideData *cc = av_frame_get_side_data(frame.get(), AV_FRAME_DATA_A53_CC))
+            m_captions->decodeCaptions(cc->data, int(cc->size), ptsOf(frame.get()));
     // Pictures well before an exact seek's target are not shown: they skip the deinterlacer, which needs
     // only the one before the target. Those kept for stepping back are deinterlaced as any shown picture.
     const bool kept = m_steps && m_sync.deinterlace != 0 && m_steps->accepts(serial);
     if (!m_delivered && !kept && ptsOf(frame.get()) + 3 * m_frameDuration < m_start)
         return deliverPicture(std::move(frame), serial, true);
     m_pictures.clear();
+    passHeldRaw();
     m_deinterlacer.push(std::move(frame), m_timeBase, m_pictures);
     return deliverPictures(serial);
+}
+
+void VideoDecoder::passHeldRaw()
+{
+    if (!m_heldRaw)
+        return;
+    m_heldRaw = false;
+    if (m_sync.deinterlace == 0 || !m_held.frame)
+        return;
+    m_deinterlacer.push(std::move(m_held.frame), m_timeBase, m_pictures);
+    m_held = FrameQueue::Entry();
 }
 
 bool VideoDecoder::deliverPictures(int serial)
@@ -64,17 +81,24 @@ bool VideoDecoder::deliverPicture(FramePtr frame, int serial, bool raw)
         m_skipped = m_skipNonRef;
     }
     m_nextPts = entry.pts + entry.duration;
-    if (m_captions)
-        if (const AVFrameSideData *cc = av_frame_get_side_data(frame.get(), AV_FRAME_DATA_A53_CC))
-            m_captions->decodeCaptions(cc->data, int(cc->size), entry.pts);
     entry.frame = std::move(frame);
-    // A picture ending before the target of an exact seek is not shown; a tenth of a millisecond of slack
-    // absorbs rounding of the time base.
-    if (!m_delivered && entry.pts + entry.duration <= m_start + 1e-4) {
-        if (m_steps && (!raw || m_sync.deinterlace == 0))
-            m_steps->insert(serial, entry.frame.get(), entry.pts, entry.duration);
-        m_held = std::move(entry);
-        return true;
+    // A tenth of a millisecond of slack absorbs rounding of the time base.
+    constexpr double kSlack = 1e-4;
+    if (!m_delivered) {
+        // A picture ending before the target of an exact seek is held: the next one may start only after the target.
+        if (entry.pts + entry.duration <= m_start + kSlack) {
+            if (m_steps && (!raw || m_sync.deinterlace == 0))
+                m_steps->insert(serial, entry.frame.get(), entry.pts, entry.duration);
+            m_held = std::move(entry);
+            m_heldRaw = raw;
+            return true;
+        }
+        // It did (pictures far apart): the one held is on screen at the target, until this one.
+        if (m_held.frame && entry.pts > m_start + kSlack) {
+            m_held.duration = entry.pts - m_held.pts;
+            if (!push(std::move(m_held)))
+                return false;
+        }
     }
     m_delivered = true;
     m_held = FrameQueue::Entry();
@@ -113,6 +137,7 @@ double VideoDecoder::behind(const FrameQueue::Entry &entry) const
 bool VideoDecoder::deliverEnd(int serial)
 {
     m_pictures.clear();
+    passHeldRaw();
     m_deinterlacer.finish(m_pictures);
     if (!deliverPictures(serial))
         return false;

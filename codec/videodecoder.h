@@ -12,12 +12,12 @@
 namespace rq {
 
 // Decodes pictures, deinterlaces them as the player's mode asks, stamps them with their position and drops
-// those before an exact seek's target; when the target lies past the last picture, the last one is kept so
-// that a seek always shows something. While playing, a picture already later than the lateness bound when it
-// could be queued is dropped before it is converted, and the decoder skips pictures nothing refers to until
-// the pictures come in time again. Caption data the pictures carry goes to the caption decoder, if any;
-// pictures dropped before a backward step's target go to the step cache, if any. Pictures the callback cannot
-// take as they are go out converted to YUV 4:2:0.
+// those before an exact seek's target but the one on screen there, which by the stream's rate may end long
+// before it (pictures far apart, or the target past the last picture): a seek always shows something. While
+// playing, a picture already later than the lateness bound when it could be queued is dropped before it is
+// converted, and the decoder skips pictures nothing refers to until the pictures come in time again. Caption
+// data the pictures carry goes to the caption decoder, if any; pictures dropped before a backward step's target
+// go to the step cache, if any. Pictures the callback cannot take as they are go out converted to YUV 4:2:0.
 class VideoDecoder : public Decoder
 {
 public:
@@ -35,6 +35,9 @@ private:
     bool deliverPictures(int serial);
     // raw: straight from the decoder, past the deinterlacer.
     bool deliverPicture(FramePtr frame, int serial, bool raw = false);
+    // A picture held back raw, well before the target, may still be the one on screen there: it goes through the
+    // deinterlacer ahead of those after it.
+    void passHeldRaw();
     // Converts the picture to what the callback takes here rather than in the presenter, so that it is ready
     // when its time comes, then queues it.
     bool push(FrameQueue::Entry entry);
@@ -48,7 +51,9 @@ private:
     StepCache *m_steps;
     std::vector<FramePtr> m_pictures;
     double m_start = 0;
+    // The latest picture ending before an exact seek's target, and whether it passed the deinterlacer by.
     FrameQueue::Entry m_held;
+    bool m_heldRaw = false;
     bool m_delivered = false;
     // A picture of the serial has been queued; the first one always is.
     bool m_queued = false;

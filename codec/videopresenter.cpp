@@ -9,13 +9,13 @@ namespace rq {
 namespace {
 // A presenter waiting for a picture's time looks round at least this often, for changes of the clock.
 constexpr std::chrono::milliseconds kIdle(100);
+// The furthest a held clock jumps ahead to the picture that starts it.
+constexpr double kMostJump = 0.1;
 // How often a first picture looks whether the subtitles of its time were read, and how long it waits at most.
 constexpr std::chrono::milliseconds kReadPoll(2);
 constexpr std::chrono::milliseconds kMostReadWait(1000);
 // Paused, nothing falls behind while the picture waits: a busy machine gets longer to read the lines before it.
 constexpr std::chrono::milliseconds kMostPausedScanWait(10000);
-// How far a held clock is moved on to the first picture played: a picture or a few at any usual rate.
-constexpr double kMostSkipped = 0.25;
 }
 
 VideoPresenter::VideoPresenter(FrameQueue &frames, SyncState &sync, CallbackSlot &callback, LastFrame &last,
@@ -213,9 +213,10 @@ void VideoPresenter::run()
                 continue;
             }
         }
-        // Further ahead of a held clock than a few pictures lies a picture after a gap (a slideshow): the clock runs
-        // from where play found it, and the picture waits for its time, however long the one shown lasts.
-        if (!first && !stepping && m_sync.clock.held() && entry.pts - m_sync.clock.now() > kMostSkipped)
+        // Far ahead of a held clock lies a picture after a gap (a slideshow, whose pictures may each claim a frame
+        // of seconds): the clock runs from where play found it, and the picture waits for its time.
+        if (!first && !stepping && m_sync.clock.held()
+            && entry.pts - m_sync.clock.now() > std::min(2 * entry.duration, kMostJump))
             m_sync.clock.start(m_sync.clock.now());
         if (!first && !stepping && !m_sync.clock.held()) {
             if (m_sync.paused) {
@@ -227,7 +228,10 @@ void VideoPresenter::run()
                 waitUntil(generation, now, delay);
                 continue;
             }
-            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.size() > 1) {
+            // Dropped only for a later picture already due: one still to come leaves a late picture its time (a
+            // slideshow's), and the last one shows however late it comes.
+            double next = 0;
+            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.nextPts(next) && next <= m_sync.clock.now()) {
                 if (m_frames.pop(entry, serial))
                     ++m_sync.droppedPictures;
                 continue;
@@ -243,14 +247,15 @@ void VideoPresenter::run()
             continue;
         present(entry.frame.get(), entry.pts, entry.duration);
         shownUntil = entry.pts + entry.duration;
-        // A held clock runs from this picture, or from where it stands when that lies past the picture (the target
-        // of a seek).
+        // A held clock runs from this picture, or from the target of an exact seek when the picture began before
+        // it; from where it stands when that lies far ahead (the first picture of a slideshow after its sound).
         if (!stepping) {
             const double from = m_sync.clock.now();
-            m_sync.clock.start(entry.pts - from > kMostSkipped ? from : std::max(from, entry.pts));
+            const double at = std::max(entry.pts, first ? m_sync.startOf(serial) : entry.pts);
+            m_sync.clock.start(at - from > kMostJump ? from : at);
         }
-        // A seek past the last picture lands on it.
-        if (stepping || (first && entry.pts + entry.duration <= m_sync.startOf(serial)))
+        // Of a medium of unknown length, a seek past the last picture lands on it.
+        if (stepping || (first && m_sync.length <= 0 && entry.pts + entry.duration <= m_sync.startOf(serial)))
             m_sync.clock.set(entry.pts);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_shownSerial = serial;

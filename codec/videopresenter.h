@@ -21,8 +21,10 @@ namespace rq {
 // The thread that processes pictures, draws the subtitles into them and hands them to the frame callback at
 // their presentation time on the master clock.
 // The first picture of every serial (an open, a seek) is presented at once, also while paused, and so is the
-// first one after the clock was held for play: the clock starts from it. Late pictures are dropped when a
-// newer one is waiting; one stamped far ahead of the clock is presented without waiting for its time. Pictures presented while paused go to the step cache, if any, for stepping back.
+// first one after the clock was held for play: the clock starts from it, or from an exact seek's target that
+// the picture began before. Late pictures are dropped when a newer one is due; one stamped far ahead of the
+// clock is presented without waiting for its time. Pictures presented while paused go to the step cache, if
+// any, for stepping back.
 // While paused the thread only waits for the queue to change.
 class VideoPresenter
 {

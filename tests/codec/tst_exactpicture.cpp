@@ -1,0 +1,361 @@
+#include "codec/rqcodec.h"
+#include "waitforvalue.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(ZR_FIXTURES_DIR);
+
+// Of each picture handed to the frame callback: the wall time it came at, the luma and the blue difference at its
+// centre, and how much the luma of the two lines there differ (a combed picture's differ much).
+struct Shown {
+    double wall;
+    int luma;
+    int blue;
+    int combing;
+};
+
+struct Pictures {
+    std::mutex mutex;
+    QElapsedTimer timer;
+    std::vector<Shown> shown;
+    // A picture of this luma keeps the callback this long, as a consumer that falls behind does.
+    int holdLuma = -1;
+    std::chrono::milliseconds holdFor{0};
+
+    static int callback(void *context, void *frame)
+    {
+        auto *self = static_cast<Pictures *>(context);
+        const int width = codecFrameGetWidth(frame), height = codecFrameGetHeight(frame);
+        const int stride = codecFrameGetLineSize(frame, 0);
+        const unsigned char *centre = codecFrameGetPlane(frame, 0) + (height / 2) * stride + width / 2;
+        const int blue = codecFrameGetPlane(frame, 1)[(height / 4) * codecFrameGetLineSize(frame, 1) + width / 4];
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->shown.push_back(
+                {self->timer.nsecsElapsed() / 1e9, centre[0], blue, std::abs(centre[0] - centre[stride])});
+        }
+        if (centre[0] == self->holdLuma)
+            std::this_thread::sleep_for(self->holdFor);
+        return 1;
+    }
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return int(shown.size());
+    }
+    std::vector<Shown> since(int first)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::vector<Shown>(shown.begin() + std::min<size_t>(size_t(first), shown.size()), shown.end());
+    }
+    double now()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return timer.nsecsElapsed() / 1e9;
+    }
+};
+
+// The second of a slides15 picture, from its blue difference of 16 + 4 x the second.
+double secondOf(const Shown &picture)
+{
+    return (picture.blue - 16) / 4.0;
+}
+
+QString seconds(const std::vector<Shown> &pictures)
+{
+    QStringList out;
+    for (const Shown &s : pictures)
+        out << QStringLiteral("%1 s at %2").arg(secondOf(s)).arg(s.wall, 0, 'f', 2);
+    return out.join(QStringLiteral("; "));
+}
+
+}
+
+class TestExactPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void seekBetweenPicturesShowsTheOneOnScreen_data();
+    void seekBetweenPicturesShowsTheOneOnScreen();
+    void playsOnFromASeekBetweenPictures_data();
+    void playsOnFromASeekBetweenPictures();
+    void seekPastTheEndStaysAtTheLength();
+    void latePictureShowsUntilTheNextIsDue_data();
+    void latePictureShowsUntilTheNextIsDue();
+
+private:
+    bool open(const QString &name);
+    double position() const { return codecGetCurrentTime(m_player) / 1e6; }
+    // Waits for a picture after the first `count` ones; the pictures since then.
+    std::vector<Shown> waitForPicture(int count);
+
+    uint64_t m_player = 0;
+    Pictures m_pictures;
+};
+
+void TestExactPicture::init()
+{
+    codecGlobalInit(1);
+    m_player = codecCreatePlayer(-1);
+    QVERIFY(m_player);
+    codecSetPlayerParameter(m_player, 50000);
+    m_pictures.shown.clear();
+    m_pictures.holdLuma = -1;
+    m_pictures.timer.start();
+    codecSetFrameCallback(m_player, &Pictures::callback, &m_pictures);
+}
+
+void TestExactPicture::cleanup()
+{
+    codecClosePlayer(m_player);
+    codecDestroyPlayer(m_player);
+    m_player = 0;
+}
+
+bool TestExactPicture::open(const QString &name)
+{
+    const QByteArray path = (kFixtures + QLatin1Char('/') + name).toUtf8();
+    return codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr) && !waitForPicture(0).empty();
+}
+
+std::vector<Shown> TestExactPicture::waitForPicture(int count)
+{
+    waitForValue([this] { return m_pictures.count(); }, [count](int shown) { return shown > count; }, 10000);
+    return m_pictures.since(count);
+}
+
+void TestExactPicture::seekBetweenPicturesShowsTheOneOnScreen_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("deinterlace");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("next");
+    // Pictures at 0, 15, 30 and 45 s (Matroska with sound: 23 ms later), each a frame of 1.5 s by the stream's rate;
+    // without sound the medium ends with the last one, at 46.5 s, with sound at 60 s. next -1: none.
+    QTest::newRow("Matroska") << "slides15.mkv" << 0 << 37.0 << 30 << 15 << 45;
+    QTest::newRow("Matroska with sound") << "slides15sound.mkv" << 0 << 37.0 << 30 << 15 << 45;
+    QTest::newRow("Matroska with sound, after the last picture") << "slides15sound.mkv" << 0 << 52.0 << 45 << 30 << -1;
+    QTest::newRow("Matroska, past the end") << "slides15.mkv" << 0 << 100.0 << 45 << 30 << -1;
+    QTest::newRow("MP4 with sound, after the last picture") << "slides15sound.mp4" << 0 << 52.0 << 45 << 30 << -1;
+    QTest::newRow("MP4, past the end") << "slides15.mp4" << 0 << 100.0 << 45 << 30 << -1;
+    // Decoded well before the target, the picture on screen there is deinterlaced all the same.
+    QTest::newRow("Matroska, interlaced, deinterlaced") << "slides15combed.mkv" << 2 << 37.0 << 30 << 15 << 45;
+}
+
+void TestExactPicture::seekBetweenPicturesShowsTheOneOnScreen()
+{
+    QFETCH(QString, file);
+    QFETCH(int, deinterlace);
+    QFETCH(double, target);
+    QFETCH(int, shown);
+    QFETCH(int, previous);
+    QFETCH(int, next);
+    codecSetDeinterlace(m_player, deinterlace);
+    QVERIFY(open(file));
+    const double length = codecGetDuration(m_player) / 1e6;
+    const double at = std::min(target, length);
+
+    // Paused, the seek shows the picture on screen at its target, and the position is the target, clamped to the
+    // medium, right away and once the picture is there.
+    const int before = m_pictures.count();
+    QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
+    QCOMPARE(position(), at);
+    std::vector<Shown> pictures = waitForPicture(before);
+    QVERIFY(!pictures.empty());
+    QCOMPARE(secondOf(pictures.front()), double(shown));
+    QTest::qWait(200);
+    pictures = m_pictures.since(before);
+    QVERIFY2(pictures.size() == 1, qPrintable(seconds(pictures)));
+    QCOMPARE(position(), at);
+
+    // A step back shows the picture before it, a step forward that one again, and the next one after it; each
+    // moves the position to its picture.
+    const auto stepTo = [this](int direction, int second) {
+        const bool stepped = codecStepFrame(m_player, direction);
+        const std::vector<Shown> last = m_pictures.since(m_pictures.count() - 1);
+        if (!stepped || last.empty() || secondOf(last.front()) != second || std::abs(position() - second) > 0.05) {
+            qWarning("step %d: %s, shown %g s at %g s, expected %d s", direction, stepped ? "stepped" : "failed",
+                     last.empty() ? -1.0 : secondOf(last.front()), position(), second);
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(stepTo(-1, previous));
+    QVERIFY(stepTo(1, shown));
+    if (next >= 0) {
+        QVERIFY(stepTo(1, next));
+    } else {
+        const int count = m_pictures.count();
+        QCOMPARE(codecStepFrame(m_player, 1), 0);
+        QCOMPARE(m_pictures.count(), count);
+    }
+    for (const Shown &picture : m_pictures.since(before))
+        QVERIFY2(picture.combing < 100, qPrintable(QStringLiteral("%1 s combed").arg(secondOf(picture))));
+}
+
+void TestExactPicture::playsOnFromASeekBetweenPictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("Matroska, seek while playing") << "slides15.mkv" << true;
+    QTest::newRow("Matroska, seek paused, then play") << "slides15.mkv" << false;
+    QTest::newRow("Matroska with sound, seek while playing") << "slides15sound.mkv" << true;
+    QTest::newRow("Matroska with sound, seek paused, then play") << "slides15sound.mkv" << false;
+}
+
+void TestExactPicture::playsOnFromASeekBetweenPictures()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, playing);
+    QVERIFY(open(file));
+    const double length = codecGetDuration(m_player) / 1e6;
+    constexpr double target = 42;
+    if (playing) {
+        QVERIFY(codecPlay(m_player));
+        const auto running = [](double at) { return at > 0.2; };
+        QVERIFY(running(waitForValue([this] { return position(); }, running, 10000)));
+    }
+
+    // From a seek to 42 s the picture of 30 s shows, the 45 s one follows 3 s later and the medium ends at its
+    // length; the position runs on from the target, never back.
+    const int before = m_pictures.count();
+    double origin = m_pictures.now();
+    QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
+    QVERIFY2(std::abs(position() - target) < 0.5, qPrintable(QString::number(position())));
+    if (!playing) {
+        QVERIFY(!waitForPicture(before).empty());
+        QCOMPARE(position(), target);
+        origin = m_pictures.now();
+        QVERIFY(codecPlay(m_player));
+    }
+    std::vector<double> positions;
+    double end = -1;
+    while (m_pictures.now() - origin < length - target + 10) {
+        const bool ended = codecIsEndReached(m_player);
+        positions.push_back(position());
+        if (ended) {
+            end = m_pictures.now() - origin;
+            break;
+        }
+        QTest::qWait(20);
+    }
+    const std::vector<Shown> pictures = m_pictures.since(before);
+    int64_t dropped = 0;
+    codecGetFrameCounts(m_player, nullptr, nullptr, &dropped);
+    QVERIFY2(pictures.size() == 2, qPrintable(seconds(pictures) + QStringLiteral(", %1 dropped").arg(dropped)));
+    QCOMPARE(secondOf(pictures[0]), 30.0);
+    QCOMPARE(secondOf(pictures[1]), 45.0);
+    QVERIFY2(std::abs(pictures[1].wall - origin - 3) <= 0.5, qPrintable(seconds(pictures)));
+    QVERIFY2(end >= 0, "no end");
+    QVERIFY2(std::abs(end - (length - target)) <= 1, qPrintable(QStringLiteral("ended %1 s after the seek").arg(end)));
+    QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+    QVERIFY2(positions.front() >= target - 1e-6, qPrintable(QString::number(positions.front())));
+    QCOMPARE(positions.back(), length);
+}
+
+void TestExactPicture::seekPastTheEndStaysAtTheLength()
+{
+    // counter.mp4: 100 pictures of 40 ms whose luma is twice their number, and sound, 4 s.
+    QVERIFY(open(QStringLiteral("counter.mp4")));
+    const uint64_t length = codecGetDuration(m_player);
+    QCOMPARE(length, uint64_t(4000000));
+    const auto frameOf = [](const Shown &s) { return (s.luma + 1) / 2; };
+
+    // Paused, the position after a seek past the end is the length, before the last picture comes and after it,
+    // from wherever the seek starts.
+    for (int round = 0; round < 10; ++round) {
+        const int from = round * 9;
+        int count = m_pictures.count();
+        QVERIFY(codecSeek(m_player, uint64_t(from) * 40000));
+        std::vector<Shown> pictures = waitForPicture(count);
+        QVERIFY(!pictures.empty());
+        QCOMPARE(frameOf(pictures.front()), from);
+        count = m_pictures.count();
+        QVERIFY(codecSeek(m_player, 60000000));
+        QCOMPARE(codecGetCurrentTime(m_player), length);
+        pictures = waitForPicture(count);
+        QVERIFY(!pictures.empty());
+        QCOMPARE(frameOf(pictures.front()), 99);
+        QVERIFY2(codecGetCurrentTime(m_player) == length,
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(codecGetCurrentTime(m_player))));
+    }
+    QTest::qWait(200);
+    QCOMPARE(codecGetCurrentTime(m_player), length);
+    QCOMPARE(codecIsEndReached(m_player), 0);
+
+    // Steps go from the last picture: back to the one before it, and forward to none.
+    QVERIFY(codecStepFrame(m_player, -1));
+    QCOMPARE(frameOf(m_pictures.since(m_pictures.count() - 1).front()), 98);
+    QCOMPARE(codecGetCurrentTime(m_player), uint64_t(3920000));
+    int count = m_pictures.count();
+    QVERIFY(codecSeek(m_player, 60000000));
+    QVERIFY(!waitForPicture(count).empty());
+    count = m_pictures.count();
+    QCOMPARE(codecStepFrame(m_player, 1), 0);
+    QCOMPARE(m_pictures.count(), count);
+    QCOMPARE(codecGetCurrentTime(m_player), length);
+
+    // Played on from there, the end is reached at once.
+    const double played = m_pictures.now();
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(waitForValue([this] { return codecIsEndReached(m_player); }, [](int ended) { return ended; }, 10000));
+    QVERIFY2(m_pictures.now() - played < 2, qPrintable(QString::number(m_pictures.now() - played)));
+    QCOMPARE(codecGetCurrentTime(m_player), length);
+    QCOMPARE(m_pictures.count(), count);
+}
+
+void TestExactPicture::latePictureShowsUntilTheNextIsDue_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("heldLuma");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("lateLuma");
+    // slides1.mkv: pictures at 0, 1, 2 and 3 s whose luma is 16 + 40 x their second. Picture 1 keeps the callback
+    // 300 ms past the time of picture 2, which the one of 3 s, not yet due, leaves its time.
+    QTest::newRow("the next picture still to come") << "slides1.mkv" << 0.0 << 56 << 1300 << 96;
+    // counter.mp4 from 3.8 s: picture 98 keeps the callback past the time of 99, the last one.
+    QTest::newRow("the last picture") << "counter.mp4" << 3.8 << 2 * 98 << 300 << 2 * 99;
+}
+
+void TestExactPicture::latePictureShowsUntilTheNextIsDue()
+{
+    QFETCH(QString, file);
+    QFETCH(double, from);
+    QFETCH(int, heldLuma);
+    QFETCH(int, holdMs);
+    QFETCH(int, lateLuma);
+    // A picture that comes late because the one before it kept the callback is shown rather than dropped, as long
+    // as no later one is due: there is none to show instead.
+    m_pictures.holdLuma = heldLuma;
+    m_pictures.holdFor = std::chrono::milliseconds(holdMs);
+    QVERIFY(open(file));
+    const int before = m_pictures.count();
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(!waitForPicture(before).empty());
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(waitForValue([this] { return codecIsEndReached(m_player); }, [](int ended) { return ended; }, 10000));
+    QStringList lumas;
+    for (const Shown &s : m_pictures.since(before))
+        lumas << QString::number(s.luma);
+    QVERIFY2(lumas.contains(QString::number(lateLuma)), qPrintable(lumas.join(QLatin1Char(' '))));
+}
+
+QTEST_GUILESS_MAIN(TestExactPicture)
+#include "tst_exactpicture.moc"
