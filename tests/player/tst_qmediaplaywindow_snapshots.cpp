@@ -247,13 +247,23 @@ void tst_QMediaPlayWindowSnapshots::pictures()
     QMediaPlayWindow::setHistoryDlgActivate(true);
     QCursor::setPos(500, 300);
     playAndPause(host, fixture("square480.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(host.bar->isVisible(), Long);
-    QVERIFY(QTest::qWaitForWindowExposed(host.bar));
+    // The bar goes after three still seconds, which a loaded machine can spend before it is looked
+    // at: the pointer moves a pixel at each look, as a hand does.
+    int moves = 0;
+    const auto barUp = [&] {
+        QCursor::setPos(500 + (++moves & 1), 300);
+        return host.bar->isVisible() && host.bar->windowHandle()->isExposed();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(barUp(), Long);
     host.bar->repaint();
     // The picture is up once the middle of the window is no longer black.
     const auto pictureUp = [](const QImage &shot) { return qGray(shot.pixel(400, 200)) > 20; };
-    const QImage shot = waitForValue([&host] { return host.main.screen()->grabWindow(0, 100, 50, 800, 500).toImage(); },
-                                     pictureUp, Long);
+    const QImage shot = waitForValue(
+        [&] {
+            barUp();
+            return host.main.screen()->grabWindow(0, 100, 50, 800, 500).toImage();
+        },
+        pictureUp, Long);
     QVERIFY(pictureUp(shot));
     QMediaPlayWindow::setHistoryDlgActivate(false);
     QVERIFY(shot.save(folder + "/player_window.png", "PNG"));
