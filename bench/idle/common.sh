@@ -13,6 +13,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$top/bench/findwindow.sh"
 [ -x "$binary" ] || { echo "${0##*/}: no $binary (build ZRPlayer first)" >&2; exit 1; }
 
 # start_display <display>: Xvfb on it (its pid in $xvfb, to end), waited for, the pointer parked in a corner away

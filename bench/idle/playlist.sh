@@ -44,7 +44,7 @@ measure() {
   HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
     TMPDIR="$home" ZR_AUDIO=null "$binary" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --name '^ZRPlayer$' >/dev/null
+  find_window --name '^ZRPlayer$' >/dev/null
   settled_cpu "$pid"
 }
 

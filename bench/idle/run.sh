@@ -34,7 +34,7 @@ measure() {
   # ZR_AUDIO=null (set by bench/run.sh) would leave ours without an audio callback: it goes.
   env -u ZR_AUDIO HOME="$home" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home" SDL_AUDIODRIVER=dummy "$@" >/dev/null 2>&1 &
   pid=$!
-  window=$(xdotool search --sync --onlyvisible --class "$class" | head -1)
+  window=$(find_window --class "$class")
   if [ "$kind" = paused ] && [ "$class" = ZRPlayer ]; then
     # A click on the picture gives the player the keyboard; the pointer then goes back to its corner.
     sleep 2

@@ -14,6 +14,7 @@ binary=${ZR_BUILD_DIR:-$(dirname "$run")/../build}/bin/ZRPlayer
 runs=${ZR_BENCH_RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$top/bench/findwindow.sh"
 ffmpeg -v error -f lavfi -i testsrc2=size=1280x720:rate=30:duration=10 -f lavfi -i sine=frequency=440:duration=10 \
   -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/clip.mp4"
 # The build brought up to date first, as after an earlier start.
@@ -30,7 +31,7 @@ measure() {
   start=$(date +%s.%N)
   HOME=$home XDG_RUNTIME_DIR=$home/run TMPDIR=$home ZR_AUDIO=null setsid "$@" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --class "$class" >/dev/null
+  find_window --class "$class" >/dev/null
   end=$(date +%s.%N)
   kill -- -"$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
