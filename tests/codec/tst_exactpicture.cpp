@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "pictureplayer.h"
 #include "waitforvalue.h"
 
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-const QString kFixtures = QStringLiteral(ZR_FIXTURES_DIR);
 
 // Of each picture handed to the frame callback: the wall time it came at, the luma and the blue difference at its
 // centre, and how much the luma of the two lines there differ (a combed picture's differ much).
@@ -109,26 +108,21 @@ private:
 
 void TestExactPicture::init()
 {
-    codecGlobalInit(1);
-    m_player = codecCreatePlayer(-1);
-    QVERIFY(m_player);
-    codecSetPlayerParameter(m_player, 50000);
     m_pictures.shown.clear();
     m_pictures.holdLuma = -1;
     m_pictures.timer.start();
-    codecSetFrameCallback(m_player, &Pictures::callback, &m_pictures);
+    m_player = createPicturePlayer(&Pictures::callback, &m_pictures);
+    QVERIFY(m_player);
 }
 
 void TestExactPicture::cleanup()
 {
-    codecClosePlayer(m_player);
-    codecDestroyPlayer(m_player);
-    m_player = 0;
+    endPlayer(m_player);
 }
 
 bool TestExactPicture::open(const QString &name)
 {
-    const QByteArray path = (kFixtures + QLatin1Char('/') + name).toUtf8();
+    const QByteArray path = fixture(name);
     return codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr) && !waitForPicture(0).empty();
 }
 

@@ -1,5 +1,6 @@
 #include "codec/rqcodec.h"
 #include "numberedpictures.h"
+#include "pictureplayer.h"
 #include "waitforvalue.h"
 
 #include <QtTest>
@@ -7,13 +8,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kFixtures = QStringLiteral(ZR_FIXTURES_DIR);
-
-QByteArray fixture(const QString &name)
-{
-    return (kFixtures + QLatin1Char('/') + name).toUtf8();
-}
 
 constexpr double kPicture = 0.04;
 
@@ -50,19 +44,14 @@ private:
 
 void TestKeyframeLocator::init()
 {
-    codecGlobalInit(1);
-    m_player = codecCreatePlayer(-1);
-    QVERIFY(m_player);
-    codecSetPlayerParameter(m_player, 50000);
     m_pictures.clear();
-    codecSetFrameCallback(m_player, &NumberedPictures::callback, &m_pictures);
+    m_player = createPicturePlayer(&NumberedPictures::callback, &m_pictures);
+    QVERIFY(m_player);
 }
 
 void TestKeyframeLocator::cleanup()
 {
-    codecClosePlayer(m_player);
-    codecDestroyPlayer(m_player);
-    m_player = 0;
+    endPlayer(m_player);
 }
 
 bool TestKeyframeLocator::openAndMeasure(const QString &name)

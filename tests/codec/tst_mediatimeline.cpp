@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "pictureplayer.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-const QString kFixtures = QStringLiteral(ZR_FIXTURES_DIR);
 
 // Each picture handed to the frame callback with the wall time it came at: the luma and the blue difference
 // at its centre, which the fixtures' pictures are told apart by.
@@ -89,26 +88,21 @@ private:
 
 void TestMediaTimeline::init()
 {
-    codecGlobalInit(1);
-    m_player = codecCreatePlayer(-1);
-    QVERIFY(m_player);
-    codecSetPlayerParameter(m_player, 50000);
     m_pictures.shown.clear();
     m_pictures.timer.invalidate();
-    codecSetFrameCallback(m_player, &Pictures::callback, &m_pictures);
+    m_player = createPicturePlayer(&Pictures::callback, &m_pictures);
+    QVERIFY(m_player);
 }
 
 void TestMediaTimeline::cleanup()
 {
-    codecClosePlayer(m_player);
-    codecDestroyPlayer(m_player);
-    m_player = 0;
+    endPlayer(m_player);
 }
 
 Played TestMediaTimeline::playToTheEnd(const QString &name, double *length)
 {
     Played played;
-    const QByteArray path = (kFixtures + QLatin1Char('/') + name).toUtf8();
+    const QByteArray path = fixture(name);
     played.failure = QStringLiteral("not opened");
     if (!codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr))
         return played;
@@ -206,7 +200,7 @@ void TestMediaTimeline::everyPartOfAJoinedFileIsReached_data()
 void TestMediaTimeline::everyPartOfAJoinedFileIsReached()
 {
     QFETCH(QString, file);
-    QVERIFY(codecOpenFile(m_player, (kFixtures + QLatin1Char('/') + file).toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
     const auto count = [this] {
         std::lock_guard<std::mutex> lock(m_pictures.mutex);
         return int(m_pictures.shown.size());
@@ -248,7 +242,7 @@ void TestMediaTimeline::chainedOggLinksFollowEachOther()
 {
     // A 440 Hz link of 10 s, then an 880 Hz one: 20 s from the open, the second link reached by a seek and by
     // playing on, the position running on through the join.
-    QVERIFY(codecOpenFile(m_player, (kFixtures + QStringLiteral("/chained.ogg")).toUtf8().constData(), 0, 0, nullptr,
+    QVERIFY(codecOpenFile(m_player, fixture(QStringLiteral("chained.ogg")).constData(), 0, 0, nullptr,
                           nullptr));
     const uint64_t length = codecGetDuration(m_player);
     QVERIFY2(qAbs(length / 1e6 - 20) <= 0.1, qPrintable(QString::number(length)));
