@@ -227,6 +227,11 @@ void AudioOutput::fill(uint8_t *stream, int length)
     if (firstPts >= 0) {
         if (!m_silent)
             m_sync.clock.set(firstPts + delay - m_latency * speed, started, speed);
+        // The window never joins the sound from before a seek to the first samples after it.
+        if (serial != m_spectrumSerial) {
+            m_spectrum.reset(m_rate);
+            m_spectrumSerial = serial;
+        }
         m_spectrum.feed(reinterpret_cast<const int16_t *>(stream), written / bytesPerFrame,
                         firstPts + written / bytesPerSecond * speed, speed);
     }

@@ -58,6 +58,8 @@ private:
     double m_latency = 0;  // seconds between filling a buffer and hearing it
     // Touched by the callback only.
     FrameQueue::Entry m_current;
+    // The seek serial of the sound the spectrum holds.
+    int m_spectrumSerial = -1;
     bool m_hasCurrent = false;
 };
 
