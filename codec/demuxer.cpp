@@ -19,7 +19,11 @@ constexpr int kRefillParts = 8;
 // How far past a seek the reader looks for the first picture.
 constexpr int kMostLandingPackets = 64;
 // Where a container is read from its start to a time, the sound is kept from this far before it.
-constexpr double kSoundLead = 0.5;
+constexpr int64_t kSoundLead = 500000;
+// Sound that starts this much after a seek's time is taken as stored elsewhere, not missing for a moment.
+constexpr int64_t kSoundLate = 200000;
+// How far past where a seek landed the reader looks for the first sound.
+constexpr int kMostSoundPackets = 256;
 }
 
 Demuxer::Demuxer(MediaInput &input, PacketQueue *video, PacketQueue *audio, WakeSignal &wake,
@@ -190,16 +194,74 @@ void Demuxer::seekTo(double target)
         return;
     }
     const int64_t ts = std::max(m_input.startTime(), saturated<int64_t>(target * AV_TIME_BASE + double(m_input.startTime())));
-    if (m_input.seek(-1, INT64_MIN, ts, ts) < 0)
+    std::vector<PacketPtr> read = land(ts);
+    // A container may store pictures long after the sound of their time, and its index leads to the pictures.
+    if (m_audio && soundStartsAfter(ts, read) && !readSoundFrom(ts, read))
+        read = land(ts);
+    for (PacketPtr &packet : read)
+        dispatch(packet);
+}
+
+std::vector<PacketPtr> Demuxer::land(int64_t ts)
+{
+    if (m_input.seek(-1, INT64_MIN, ts, ts) < 0) {
         m_input.seek(-1, INT64_MIN, ts, INT64_MAX);
-    else if (m_video)
-        landBefore(ts);
+        return {};
+    }
+    return m_video ? landBefore(ts) : std::vector<PacketPtr>();
+}
+
+const AVPacket *Demuxer::readToSound(std::vector<PacketPtr> &read)
+{
+    for (const PacketPtr &packet : read)
+        if (packet->stream_index == m_input.audioStream())
+            return packet.get();
+    for (int i = 0; i < kMostSoundPackets; ++i) {
+        PacketPtr packet = makePacket();
+        if (!packet || m_input.readPacket(packet.get()) < 0)
+            return nullptr;
+        read.push_back(std::move(packet));
+        if (read.back()->stream_index == m_input.audioStream())
+            return read.back().get();
+    }
+    return nullptr;
+}
+
+bool Demuxer::soundStartsAfter(int64_t ts, std::vector<PacketPtr> &read)
+{
+    const AVPacket *sound = readToSound(read);
+    return sound && read.front()->pos >= 0 && startsAfter(sound, ts + kSoundLate);
+}
+
+bool Demuxer::startsAfter(const AVPacket *packet, int64_t ts) const
+{
+    const int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    return start != AV_NOPTS_VALUE && av_compare_ts(start, m_input.stream(packet->stream_index)->time_base, ts,
+                                                    AV_TIME_BASE_Q) > 0;
+}
+
+bool Demuxer::readSoundFrom(int64_t ts, std::vector<PacketPtr> &read)
+{
+    const int64_t landed = read.front()->pos;
+    const AVStream *stream = m_input.stream(m_input.audioStream());
+    const int64_t at = av_rescale_q(std::max(ts - kSoundLead, m_input.startTime()), AV_TIME_BASE_Q, stream->time_base);
+    std::vector<PacketPtr> earlier;
+    if (m_input.seek(stream->index, INT64_MIN, at, at) < 0)
+        return false;
+    const AVPacket *sound = readToSound(earlier);
+    if (!sound || sound->pos < 0 || sound->pos >= landed
+        || (sound->pts == AV_NOPTS_VALUE && sound->dts == AV_NOPTS_VALUE) || startsAfter(sound, ts + kSoundLate))
+        return false;
+    // Pictures from the first keyframe on: the one landed on, or one before it, decoded up to the time.
+    read = std::move(earlier);
+    m_needKeyframe = m_video != nullptr;
+    return true;
 }
 
 void Demuxer::readTo(double target)
 {
     // Read from the start, placed on the timeline, until the sound of the target, a little before it.
-    const double from = target - kSoundLead;
+    const double from = target - kSoundLead / 1e6;
     PacketPtr found = makePacket();
     int packets = 0;
     m_input.reader().readFrom(0, [&](const AVPacket &packet) {
@@ -266,7 +328,7 @@ void Demuxer::dispatch(PacketPtr &packet)
     }
 }
 
-void Demuxer::landBefore(int64_t ts)
+std::vector<PacketPtr> Demuxer::landBefore(int64_t ts)
 {
     const AVStream *video = m_input.stream(m_input.videoStream());
     std::vector<PacketPtr> read;
@@ -285,11 +347,10 @@ void Demuxer::landBefore(int64_t ts)
             && av_compare_ts(first->pts, video->time_base, ts, AV_TIME_BASE_Q) > 0
             && av_compare_ts(first->dts, video->time_base, m_input.startTime(), AV_TIME_BASE_Q) > 0
             && m_input.seek(video->index, INT64_MIN, first->dts - 1, first->dts - 1) >= 0)
-            return;
+            return {};
         break;
     }
-    for (PacketPtr &packet : read)
-        dispatch(packet);
+    return read;
 }
 
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace rq {
 
@@ -51,9 +52,21 @@ private:
     void place(AVPacket *packet);
     // Into the queue of its stream, or to the subtitles; packet is left empty for the next read.
     void dispatch(PacketPtr &packet);
-    // After a seek to ts (microseconds, with the start time): goes back one keyframe when the one landed on is
-    // shown after ts; otherwise passes on what it read to find out.
-    void landBefore(int64_t ts);
+    // The container's own seek to ts (microseconds, with the start time), and the packets read from there as
+    // landBefore gives them.
+    std::vector<PacketPtr> land(int64_t ts);
+    // After a seek to ts: goes back one keyframe when the one landed on is shown after ts (and answers nothing
+    // read); otherwise answers what it read to find out.
+    std::vector<PacketPtr> landBefore(int64_t ts);
+    // Reads on after the packets read until the first of the sound, looking a bounded way; nullptr when none came.
+    const AVPacket *readToSound(std::vector<PacketPtr> &read);
+    // Whether the sound read after a seek to ts starts well after it.
+    bool soundStartsAfter(int64_t ts, std::vector<PacketPtr> &read);
+    // Whether the packet has a time, and it lies after ts (microseconds).
+    bool startsAfter(const AVPacket *packet, int64_t ts) const;
+    // Seeks by the sound to ts instead, when the sound of ts lies before where the seek landed (the first of
+    // read), and answers the packets read from there; false, with the input left anywhere, when it does not.
+    bool readSoundFrom(int64_t ts, std::vector<PacketPtr> &read);
     // refilling: the reader stopped full, and goes on once the queues have drained by part of the read-ahead.
     // Full, it also tells the queues when a take should wake the reader.
     bool queuesFull(bool refilling) const;

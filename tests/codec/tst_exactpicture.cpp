@@ -207,27 +207,33 @@ void TestExactPicture::playsOnFromASeekBetweenPictures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("playing");
-    QTest::newRow("Matroska, seek while playing") << "slides15.mkv" << true;
-    QTest::newRow("Matroska, seek paused, then play") << "slides15.mkv" << false;
-    QTest::newRow("Matroska with sound, seek while playing") << "slides15sound.mkv" << true;
-    QTest::newRow("Matroska with sound, seek paused, then play") << "slides15sound.mkv" << false;
+    QTest::addColumn<double>("target");
+    QTest::newRow("Matroska, seek while playing") << "slides15.mkv" << true << 42.0;
+    QTest::newRow("Matroska, seek paused, then play") << "slides15.mkv" << false << 42.0;
+    QTest::newRow("Matroska with sound, seek while playing") << "slides15sound.mkv" << true << 42.0;
+    QTest::newRow("Matroska with sound, seek paused, then play") << "slides15sound.mkv" << false << 42.0;
+    // The pictures stored among the sound of 49 s, where the index leads a seek.
+    QTest::newRow("Matroska storing its pictures late, seek while playing") << "slides15late_aac.mkv" << true << 37.0;
+    QTest::newRow("Matroska storing its pictures late, seek paused, then play")
+        << "slides15late_aac.mkv" << false << 37.0;
+    QTest::newRow("Matroska storing its pictures late, Vorbis") << "slides15late_libvorbis.mkv" << true << 42.0;
 }
 
 void TestExactPicture::playsOnFromASeekBetweenPictures()
 {
     QFETCH(QString, file);
     QFETCH(bool, playing);
+    QFETCH(double, target);
     QVERIFY(open(file));
     const double length = codecGetDuration(m_player) / 1e6;
-    constexpr double target = 42;
     if (playing) {
         QVERIFY(codecPlay(m_player));
         const auto running = [](double at) { return at > 0.2; };
         QVERIFY(running(waitForValue([this] { return position(); }, running, 10000)));
     }
 
-    // From a seek to 42 s the picture of 30 s shows, the 45 s one follows 3 s later and the medium ends at its
-    // length; the position runs on from the target, never back.
+    // From a seek to 37 or 42 s the picture of 30 s shows, the 45 s one follows when its time comes and the medium
+    // ends at its length; the position runs on from the target, never back.
     const int before = m_pictures.count();
     double origin = m_pictures.now();
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
@@ -255,7 +261,7 @@ void TestExactPicture::playsOnFromASeekBetweenPictures()
     QVERIFY2(pictures.size() == 2, qPrintable(seconds(pictures) + QStringLiteral(", %1 dropped").arg(dropped)));
     QCOMPARE(secondOf(pictures[0]), 30.0);
     QCOMPARE(secondOf(pictures[1]), 45.0);
-    QVERIFY2(std::abs(pictures[1].wall - origin - 3) <= 0.5, qPrintable(seconds(pictures)));
+    QVERIFY2(std::abs(pictures[1].wall - origin - (45 - target)) <= 0.5, qPrintable(seconds(pictures)));
     QVERIFY2(end >= 0, "no end");
     QVERIFY2(std::abs(end - (length - target)) <= 1, qPrintable(QStringLiteral("ended %1 s after the seek").arg(end)));
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
