@@ -336,10 +336,15 @@ void ZRQPlayObject::UpdateTime()
         emit emitPlayCompleted(PlayState_Completed);
         return;
     }
-    const uint64_t duration = codecGetDuration(m_player);
     const uint64_t current = codecGetCurrentTime(m_player);
     if (current == 0)
         return;
+    showPosition(current);
+}
+
+void ZRQPlayObject::showPosition(uint64_t current)
+{
+    const uint64_t duration = codecGetDuration(m_player);
     // An unknown duration gives no fraction rather than an infinite one.
     emit emitPlayPro(duration ? double(current) / double(duration) : 0.0);
     ShowTime(current);
@@ -375,7 +380,13 @@ void ZRQPlayObject::OnAudioDataTime()
 
 bool ZRQPlayObject::setSeek(unsigned long long position)
 {
-    return m_player && codecSeek(m_player, position) != 0;
+    if (!m_player || !codecSeek(m_player, position))
+        return false;
+    // Nothing polls the position unless playing: the bar is told of the new one here, which the
+    // library knows once the seek returns (the start itself, 0, included).
+    if (!m_timer->isActive())
+        showPosition(codecGetCurrentTime(m_player));
+    return true;
 }
 
 unsigned long long ZRQPlayObject::getCurrentPlayTime()

@@ -138,6 +138,8 @@ private:
     bool openMedium(const QString &path, unsigned int a, unsigned int b, uint64_t startTime, bool showStart);
     bool failOpen(bool refusedByLibrary);
     void stopTimers();
+    // The position on the control bar: its fraction of the duration and the time texts.
+    void showPosition(uint64_t current);
     void frameStep(int direction);
     bool hasVideo();
     void sendCropRect(const PictureRect &rect);

@@ -11,6 +11,7 @@
 #include "settings_dialog/qsettingdlg.h"
 #include "shell/qmenumanager.h"
 #include "toolkit/qzrmenu.h"
+#include "toolkit/qzrsliderex.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -33,6 +34,8 @@ private slots:
     void listsOfTheMedium();
     void chapterSeeks();
     void chapterOfALaterTitleSeeksWithinIt();
+    void pausedJumpShowsTheNewTime_data();
+    void pausedJumpShowsTheNewTime();
     void programsOfAStream();
     void addSubtitleTwice();
     void keysThroughTheXServer();
@@ -235,6 +238,72 @@ void tst_MenuCommands::chapterOfALaterTitleSeeksWithinIt()
     const unsigned long long at = waitForValue([&] { return host.player.getCurrentPlayTime(); },
                                                [](unsigned long long t) { return t < 500000; }, Long);
     QVERIFY2(at < 500000, qPrintable(QString::number(at)));
+}
+
+void tst_MenuCommands::pausedJumpShowsTheNewTime_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("title");
+    QTest::addColumn<qulonglong>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<double>("onBar");
+    const QString thirty = m_dir.path() + "/thirty.mp4";
+    QTest::newRow("Ctrl+F") << thirty << 0 << 5000000ULL << int(Qt::Key_F) << -1 << "00:00:05" << "00:00:15" << 15.0;
+    QTest::newRow("Ctrl+B") << thirty << 0 << 26500000ULL << int(Qt::Key_B) << -1 << "00:00:26" << "00:00:16" << 16.5;
+    QTest::newRow("Ctrl+B to the start") << thirty << 0 << 4000000ULL << int(Qt::Key_B) << -1 << "00:00:04" << "00:00:00"
+                                         << 0.0;
+    QTest::newRow("chapter") << fixture("movie.mkv") << 0 << 3000000ULL << 0 << 1 << "00:00:03" << "00:00:02" << 2.0;
+    // The bar counts across the disc: the second title starts at 20 s.
+    QTest::newRow("chapter of the second disc title") << fixture("dvdcells") << 1 << 2000000ULL << 0 << 0 << "00:00:22"
+                                                      << "00:00:20" << 20.0;
+}
+
+// Paused, a step shows where it stands; a jump from there moves the time label and the slider to the
+// new place at once, and the player stays paused.
+void tst_MenuCommands::pausedJumpShowsTheNewTime()
+{
+    QFETCH(QString, file);
+    QFETCH(int, title);
+    QFETCH(qulonglong, from);
+    QFETCH(int, key);
+    QFETCH(int, chapter);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(double, onBar);
+    MenuHost host;
+    host.show();
+    host.play(file);
+    if (title > 0) {
+        host.path({"Player", "Title"})->actions().at(title)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(host.infos.m_currentIndex, title, Long);
+        QTRY_COMPARE_WITH_TIMEOUT(host.player.getPlayerState(), PlayState_Playing, Long);
+    }
+    host.window->onPausePlay();
+    QVERIFY(host.player.setSeek(from));
+    host.player.videoFrameStepUp();
+    const auto label = [&host] { return host.startTime(); };
+    QCOMPARE(waitForValue(label, [&](const QString &now) { return now == before; }, Long), before);
+
+    if (key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(host.window, &press);
+    } else {
+        host.path({"Player", "Chapter"})->actions().at(chapter)->trigger();
+    }
+    QCOMPARE(waitForValue(label, [&](const QString &now) { return now == after; }, Long), after);
+    const double total = (host.infos.m_isDisc ? host.infos.m_programsDuration : host.infos.m_mediaDuration) / 1e6;
+    QVERIFY(total > 0);
+    const double wanted = 100.0 * onBar / total;
+    const double tolerance = 100.0 * 0.3 / total;
+    const QZRSliderEx *slider = child<QZRSliderEx>(host.bar, "m_videoProSlider");
+    const double value = waitForValue([slider] { return slider->value(); },
+                                      [&](double now) { return qAbs(now - wanted) < tolerance; }, Long);
+    QVERIFY2(qAbs(value - wanted) < tolerance, qPrintable(QString("%1, not %2").arg(value).arg(wanted)));
+    QVERIFY(host.player.isPause());
+    QCOMPARE(host.player.getPlayerState(), PlayState_Paused);
 }
 
 // Two programs listed, the current checked; choosing the second plays it (through the player
