@@ -41,6 +41,7 @@ Demuxer::~Demuxer()
 void Demuxer::start(int serial)
 {
     m_serial = serial;
+    enterPart(0);
     m_thread = std::thread(&Demuxer::run, this);
 }
 
@@ -189,7 +190,7 @@ void Demuxer::seekTo(double target)
         if (!place)
             return;
         m_input.reader().seek(place->byte);
-        m_part = timeline.partAtByte(place->byte);
+        enterPart(timeline.partAtByte(place->byte));
         m_needKeyframe = m_video && place->keyframe;
         return;
     }
@@ -264,6 +265,7 @@ void Demuxer::readTo(double target)
     const double from = target - kSoundLead / 1e6;
     PacketPtr found = makePacket();
     int packets = 0;
+    enterPart(0);
     m_input.reader().readFrom(0, [&](const AVPacket &packet) {
         if (++packets % 64 == 0 && stopOrSeek())
             return false;
@@ -280,7 +282,7 @@ void Demuxer::readTo(double target)
     });
     m_needKeyframe = m_video != nullptr;
     if (found->data || found->side_data_elems)
-        dispatch(found);
+        dispatch(found, true);
 }
 
 void Demuxer::place(AVPacket *packet)
@@ -288,11 +290,23 @@ void Demuxer::place(AVPacket *packet)
     const MediaTimeline &timeline = m_input.timeline();
     if (!timeline.mapped())
         return;
-    if (packet->pos >= 0)
-        m_part = timeline.partAtByte(packet->pos);
+    if (packet->pos >= 0 && timeline.partAtByte(packet->pos) != m_part)
+        enterPart(timeline.partAtByte(packet->pos));
     const int64_t move = timeline.moveOf(m_part, m_input.startTime());
     const AVStream *stream = m_input.stream(packet->stream_index);
-    if (move == 0 || !stream)
+    if (!stream)
+        return;
+    const int followed = m_input.audioStream() >= 0 ? m_input.audioStream() : m_input.videoStream();
+    if (timeline.readFromStart() && packet->stream_index == followed && packet->duration > 0) {
+        // A stamp the clock does not believe gives way to the place of the packet.
+        const std::optional<int64_t> at = m_input.reader().decodingMicros(packet);
+        const int64_t placed = m_clock.place(at, m_input.reader().durationMicros(packet));
+        if (at != placed) {
+            packet->pts = packet->dts = av_rescale_q(placed + move, AV_TIME_BASE_Q, stream->time_base);
+            return;
+        }
+    }
+    if (move == 0)
         return;
     const int64_t ticks = av_rescale_q(move, AV_TIME_BASE_Q, stream->time_base);
     if (packet->pts != AV_NOPTS_VALUE)
@@ -301,7 +315,14 @@ void Demuxer::place(AVPacket *packet)
         packet->dts += ticks;
 }
 
-void Demuxer::dispatch(PacketPtr &packet)
+void Demuxer::enterPart(size_t part)
+{
+    m_part = part;
+    const MediaTimeline &timeline = m_input.timeline();
+    m_clock.restart(timeline.mapped() ? timeline.part(part).stamp : 0);
+}
+
+void Demuxer::dispatch(PacketPtr &packet, bool placed)
 {
     PacketQueue *target = nullptr;
     if (m_video && packet->stream_index == m_input.videoStream())
@@ -315,7 +336,8 @@ void Demuxer::dispatch(PacketPtr &packet)
         }
         m_needKeyframe = false;
     }
-    place(packet.get());
+    if (!placed)
+        place(packet.get());
     markRead(packet.get());
     if (target) {
         target->put(std::move(packet), m_serial);

@@ -1,6 +1,7 @@
 #include "codec/mediainput.h"
 
 #include "codec/numeric.h"
+#include "codec/ogglinks.h"
 #include "codec/timelinescanner.h"
 
 #include <sys/stat.h>
@@ -125,7 +126,7 @@ MediaTimeline MediaInput::scanTimeline(PacketReader &reader, const AVFormatConte
         if (stream >= 0)
             streams.push_back(stream);
     TimelineScanner scanner(reader, streams, reference, sound >= 0);
-    MediaTimeline timeline = ogg ? scanner.scanThrough(startTime)
+    MediaTimeline timeline = ogg ? scanner.scanThrough(startTime, findOggLinks(reader))
                              : cells.empty() ? scanner.scanFile(startTime, duration) : scanner.scanCells(cells, startTime);
     // An Ogg file of one link is searched by its own timestamps, and read again from its first sound.
     if (ogg && timeline.partCount() == 1) {

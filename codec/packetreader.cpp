@@ -1,8 +1,12 @@
 #include "codec/packetreader.h"
 
+#include <algorithm>
+
 namespace rq {
 
 namespace {
+constexpr int64_t kMostMicros = int64_t(1) << 60;
+
 std::unique_lock<std::mutex> lockIf(std::mutex *lock)
 {
     return lock ? std::unique_lock<std::mutex>(*lock) : std::unique_lock<std::mutex>();
@@ -43,11 +47,23 @@ int PacketReader::read(AVPacket *packet)
     return av_read_frame(m_context, packet);
 }
 
+int PacketReader::readBytes(int64_t byte, unsigned char *data, int size)
+{
+    const std::unique_lock<std::mutex> lock = lockIf(m_lock);
+    if (!m_context->pb || avio_seek(m_context->pb, byte, SEEK_SET) != byte)
+        return 0;
+    return std::max(0, avio_read(m_context->pb, data, size));
+}
+
 std::optional<int64_t> PacketReader::micros(const AVPacket *packet, int64_t ts) const
 {
     if (ts == AV_NOPTS_VALUE || packet->stream_index < 0 || unsigned(packet->stream_index) >= m_context->nb_streams)
         return std::nullopt;
-    return av_rescale_q(ts, m_context->streams[packet->stream_index]->time_base, AV_TIME_BASE_Q);
+    // The rescale answers INT64_MIN where the time overflows.
+    const int64_t at = av_rescale_q(ts, m_context->streams[packet->stream_index]->time_base, AV_TIME_BASE_Q);
+    if (at < -kMostMicros || at > kMostMicros)
+        return std::nullopt;
+    return at;
 }
 
 std::optional<int64_t> PacketReader::decodingMicros(const AVPacket *packet) const

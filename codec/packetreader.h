@@ -28,7 +28,10 @@ public:
     // By the container's own timestamps, microseconds.
     bool seekTime(int64_t micros);
     int read(AVPacket *packet);
-    // The packet's decoding or presentation time in microseconds; nullopt when it has none.
+    // Up to size bytes of the input from byte on, for a scan of the container's own structure; how many were read.
+    int readBytes(int64_t byte, unsigned char *data, int size);
+    // The packet's decoding or presentation time in microseconds; nullopt when it has none, or one no clock holds
+    // (past 2^60 us, some 36,000 years, either way), so that sums and differences of times never overflow.
     std::optional<int64_t> decodingMicros(const AVPacket *packet) const;
     std::optional<int64_t> presentationMicros(const AVPacket *packet) const;
     int64_t durationMicros(const AVPacket *packet) const;

@@ -1,5 +1,7 @@
 #include "codec/timelinescanner.h"
 
+#include "codec/linkclock.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -184,33 +186,35 @@ MediaTimeline TimelineScanner::scanFile(int64_t startTime, int64_t duration)
     return MediaTimeline(std::move(parts));
 }
 
-MediaTimeline TimelineScanner::scanThrough(int64_t startTime)
+MediaTimeline TimelineScanner::scanThrough(int64_t startTime, const std::vector<int64_t> &links)
 {
     std::vector<MediaTimeline::Part> parts(1);
     parts[0].stamp = startTime;
-    std::optional<Stamp> previous;
-    // Where the current part's pictures or sound end.
-    int64_t end = startTime;
+    for (int64_t byte : links) {
+        MediaTimeline::Part part;
+        part.byte = byte;
+        parts.push_back(part);
+    }
+    // The first packet of a later link without a stamp plays at 0, where a link's time starts.
+    std::vector<LinkClock> clocks(parts.size());
+    clocks[0].restart(startTime);
+    size_t link = 0;
     m_reader.readFrom(0, [&](const AVPacket &packet) {
-        // The headers of a link, read again from the start, are packets without a length or a true time.
-        const std::optional<int64_t> at = m_reader.decodingMicros(&packet);
-        if (packet.stream_index != m_reference || !at || packet.duration <= 0)
+        // The headers of a link are packets without a length.
+        if (packet.stream_index != m_reference || packet.duration <= 0)
             return true;
-        const Stamp stamp{packet.pos, *at};
-        if (previous && jumps(*previous, stamp)) {
-            parts.back().length = std::max<int64_t>(0, end - parts.back().stamp) / 1e6;
-            MediaTimeline::Part part;
-            part.byte = packet.pos;
-            part.stamp = m_reader.presentationMicros(&packet).value_or(*at);
-            part.start = parts.back().start + parts.back().length;
-            parts.push_back(part);
-            end = part.stamp;
-        }
-        end = std::max(end, m_reader.presentationMicros(&packet).value_or(*at) + m_reader.durationMicros(&packet));
-        previous = stamp;
+        while (link + 1 < parts.size() && packet.pos >= parts[link + 1].byte)
+            ++link;
+        clocks[link].place(m_reader.decodingMicros(&packet), m_reader.durationMicros(&packet));
         return true;
     });
-    parts.back().length = std::max<int64_t>(0, end - parts.back().stamp) / 1e6;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            parts[i].stamp = clocks[i].first().value_or(0);
+            parts[i].start = parts[i - 1].start + parts[i - 1].length;
+        }
+        parts[i].length = std::max<int64_t>(0, clocks[i].end() - parts[i].stamp) / 1e6;
+    }
     return MediaTimeline(std::move(parts), true);
 }
 
