@@ -8,7 +8,7 @@ QPlayUpdateThread::QPlayUpdateThread(uint64_t player)
     : m_player(player)
 {
     // A worker that never ran must not keep the destructor waiting.
-    if (!StartThread())
+    if (!StartThread(ThreadName))
         m_finished = true;
 }
 

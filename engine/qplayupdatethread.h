@@ -13,6 +13,9 @@
 class QPlayUpdateThread : public QUtilThread
 {
 public:
+    // The name of its worker thread, as /proc/<pid>/task/<tid>/comm shows it.
+    static constexpr const char *ThreadName = "ZRPlayTick";
+
     explicit QPlayUpdateThread(uint64_t player);
     ~QPlayUpdateThread() override;
 

@@ -18,12 +18,15 @@ void *QUtilThread::ThreadProc(void *arg)
     return nullptr;
 }
 
-bool QUtilThread::StartThread()
+bool QUtilThread::StartThread(const char *name)
 {
     JoinThread();
     pthread_mutex_lock(&m_lock);
     m_locked = true;
     m_hasWorker = pthread_create(&m_worker, nullptr, &QUtilThread::ThreadProc, this) == 0;
+    // Named from here, so that the name is there once the start returns.
+    if (m_hasWorker && name)
+        pthread_setname_np(m_worker, name);
     return m_hasWorker;
 }
 

@@ -16,8 +16,9 @@ public:
     static void *ThreadProc(void *arg);
 
 protected:
-    // Joins the previous worker, then starts a new one; false when no thread could be made.
-    bool StartThread();
+    // Joins the previous worker, then starts a new one under the name, if given (at most 15 characters, as
+    // ps and debuggers show it); false when no thread could be made.
+    bool StartThread(const char *name = nullptr);
     // Waits for the worker to return; nothing when none runs.
     void JoinThread();
 

@@ -189,7 +189,7 @@ private:
     bool isDiscProgram() const;
     // The main window: the top-level window the player window lies in.
     QWidget *mainWindow() const;
-    bool isPlayerWindow(const QWidget *window) const;
+    QWidgetList playerWindows() const;
     bool pointerInside() const;
     bool programActive() const;
     void showControls();

@@ -36,10 +36,9 @@ QWidget *QMediaPlayWindow::mainWindow() const
 }
 
 // The main window and the pieces floating over it.
-bool QMediaPlayWindow::isPlayerWindow(const QWidget *window) const
+QWidgetList QMediaPlayWindow::playerWindows() const
 {
-    return window && (window == mainWindow() || window == m_pPlayBtnWidget || window == m_pHiddenDlg ||
-                      window == m_pMessageForm);
+    return {mainWindow(), m_pPlayBtnWidget, m_pHiddenDlg, m_pMessageForm};
 }
 
 // Inside means at least 4 pixels within the main window's edges, where the main window or one of
@@ -51,7 +50,7 @@ bool QMediaPlayWindow::pointerInside() const
     const QPoint offset = pointer - main->mapToGlobal(QPoint(0, 0));
     if (offset.x() < 4 || offset.x() > main->width() - 4 || offset.y() < 4 || offset.y() > main->height() - 4)
         return false;
-    return isPlayerWindow(QApplication::topLevelAt(pointer));
+    return ZrWindowStack::atPointer(playerWindows());
 }
 
 // One of the four windows is active, or a hidden window of the program holds the activation: a dialog
@@ -86,7 +85,7 @@ void QMediaPlayWindow::showFloating(const QWidgetList &pieces)
     QWidgetList coming;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (!window->isVisible() || isPlayerWindow(window))
+        if (!window->isVisible() || playerWindows().contains(window))
             continue;
         others << window;
         if (!window->windowHandle()->isExposed())

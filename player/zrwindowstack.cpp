@@ -1,5 +1,7 @@
 #include "player/zrwindowstack.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QVector>
 #include <QWidget>
 #include <QX11Info>
@@ -64,4 +66,29 @@ QWidgetList ZrWindowStack::above(const QWidget *window, const QWidgetList &windo
     for (const auto &entry : qAsConst(placed))
         list << entry.second;
     return list;
+}
+
+// Only the root is asked what lies under the pointer: a walk down through the windows there would meet
+// those of other programs, and one gone meanwhile makes the X server answer with an error.
+QWidget *ZrWindowStack::atPointer(const QWidgetList &windows)
+{
+    if (!QX11Info::isPlatformX11()) {
+        QWidget *top = QApplication::topLevelAt(QCursor::pos());
+        return windows.contains(top) ? top : nullptr;
+    }
+    xcb_connection_t *connection = QX11Info::connection();
+    const xcb_window_t root = QX11Info::appRootWindow();
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    if (!reply)
+        return nullptr;
+    const xcb_window_t top = reply->same_screen ? reply->child : 0;
+    std::free(reply);
+    if (!top)
+        return nullptr;
+    for (QWidget *window : windows)
+        if (window && window->isVisible() && window->internalWinId() &&
+            stacked(connection, root, xcb_window_t(window->internalWinId())) == top)
+            return window;
+    return nullptr;
 }

@@ -12,6 +12,9 @@ class ZrWindowStack
 public:
     // Those of the windows that lie above the window, bottom first; none off X11.
     static QWidgetList above(const QWidget *window, const QWidgetList &windows);
+    // The one of the windows the pointer is over, none where another window, the program's or not, lies
+    // over them there.
+    static QWidget *atPointer(const QWidgetList &windows);
 };
 
 #endif

@@ -12,15 +12,21 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/zrtest.XXXXXX")
 # The keeper waits for the end of this script (its pipe closes, also on SIGKILL), then ends what the
 # test started (all of it inherits HOME, daemons included) and removes the home. It runs in a session
 # of its own, so that a kill of this script's process group spares it.
+# An X server removes its display lock and socket on its way out, which takes a while on a loaded
+# machine: what is left gets TERM again each second and is waited for, and only KILL after a minute.
 keep() {
   exec >/dev/null 2>&1
   cat >/dev/null
-  local pids
-  for signal in TERM TERM TERM TERM TERM KILL; do
+  local pids tick
+  for ((tick = 0; ; ++tick)); do
     pids=$(grep -lsxzF "HOME=$home" /proc/[0-9]*/environ | cut -d/ -f3)
     [ -n "$pids" ] || break
-    kill -"$signal" $pids
-    sleep 0.2
+    if ((tick == 600)); then
+      kill -KILL $pids
+      break
+    fi
+    ((tick % 10)) || kill -TERM $pids
+    sleep 0.1
   done
   rm -rf "$home"
 }

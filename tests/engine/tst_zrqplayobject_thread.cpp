@@ -19,6 +19,19 @@ static int threadCount()
     return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
+// The tick threads, known by their name: the codec library's threads come and go on their own time.
+static int tickThreadCount()
+{
+    const QDir tasks("/proc/self/task");
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + "/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == QPlayUpdateThread::ThreadName)
+            ++count;
+    }
+    return count;
+}
+
 static rlim_t addressSpaceInUse()
 {
     QFile statm("/proc/self/statm");
@@ -73,18 +86,19 @@ void tst_ZRQPlayObjectThread::tickThreadStopsWithinATick()
 {
     const uint64_t player = codecCreatePlayer(-1);
     QVERIFY(codecOpenFile(player, fixture("clip.mp4").toUtf8().constData(), 0, 0, nullptr, nullptr));
-    const int before = threadCount();
+    QCOMPARE(tickThreadCount(), 0);
     qint64 fastest = 1000000;
     for (int i = 0; i < 5; ++i) {
         auto *thread = new QPlayUpdateThread(player);
-        QCOMPARE(threadCount(), before + 1);
+        QCOMPARE(tickThreadCount(), 1);
         // Let it reach its sleep, the longest wait a stop can meet.
         QTest::qWait(20);
         QElapsedTimer clock;
         clock.start();
         delete thread;
         fastest = qMin(fastest, clock.elapsed());
-        QCOMPARE(threadCount(), before);
+        // Joined: the kernel lists a thread that has ended a moment longer.
+        QTRY_COMPARE(tickThreadCount(), 0);
     }
     // One 50 ms sleep and one 10 ms poll; the fastest of five leaves room for a loaded machine.
     QVERIFY2(fastest < 70, qPrintable(QString::number(fastest)));
@@ -95,23 +109,23 @@ void tst_ZRQPlayObjectThread::tickThreadStopsWithinATick()
 void tst_ZRQPlayObjectThread::oneTickThreadPerOpenedMedium()
 {
     auto *player = new ZRQPlayObject;
-    const int idle = threadCount();
+    QCOMPARE(tickThreadCount(), 0);
 
     QVERIFY(openItem(*player, "clip.mp4"));
     QVERIFY(openItem(*player, "audio.mp3"));
     // A stop closes the medium; its tick thread runs on until the next open.
     player->OnBtnStop();
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), idle + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tickThreadCount(), 1, 10000);
 
     // The refused open deleted it before it tried.
     QVERIFY(!openItem(*player, "notvideo.mp4"));
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), idle, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tickThreadCount(), 0, 10000);
 
     QVERIFY(openItem(*player, "clip.mp4"));
     player->StartPlay();
     QTRY_VERIFY_WITH_TIMEOUT(player->getCurrentPlayTime() > 300000, 10000);
     delete player;
-    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= idle, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(tickThreadCount(), 0, 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_ZRQPlayObjectThread)

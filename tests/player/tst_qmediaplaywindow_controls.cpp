@@ -10,6 +10,11 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <xcb/xcb.h>
 
 using namespace PlayWindowTest;
 
@@ -30,6 +35,7 @@ private slots:
     void keptHidden_data();
     void keptHidden();
     void hiddenWindowHoldsTheActivation();
+    void otherProgramsWindowsComeAndGo();
     void setChildWindowTop();
     void alwaysOnTopTwice_data();
     void alwaysOnTopTwice();
@@ -64,6 +70,65 @@ void settle(const Host &host, const QPoint &global, bool inside)
     pointTo(global);
     QTRY_COMPARE_WITH_TIMEOUT(NewMainWindowFlags::m_bMouseInMainWindow, inside, Long);
     QTRY_COMPARE_WITH_TIMEOUT(controlsShown(host), inside, Long);
+}
+
+// Windows of another program over an area of the screen, on a connection of their own: each lives a
+// moment, and the next is mapped before it goes, so one always lies there.
+class PassingWindows
+{
+public:
+    explicit PassingWindows(const QRect &area) : m_thread([this, area] { run(area); }) {}
+    ~PassingWindows()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int made() const { return m_made; }
+
+private:
+    void run(const QRect &area)
+    {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(connection)) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+            xcb_window_t last = 0;
+            while (!m_stop) {
+                const xcb_window_t window = xcb_generate_id(connection);
+                const uint32_t values[] = {screen->white_pixel, 1};
+                xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(area.x()),
+                                  int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                  XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                xcb_map_window(connection, window);
+                if (last)
+                    xcb_destroy_window(connection, last);
+                last = window;
+                // A round trip each time, so that the server keeps up.
+                std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+                ++m_made;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        xcb_disconnect(connection);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_made{0};
+    std::thread m_thread;
+};
+
+// What Qt's X connection reports of the errors the X server sends it.
+QMutex xErrorsLock;
+QStringList xErrors;
+QtMessageHandler passOn = nullptr;
+
+void keepXErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains("XCB error")) {
+        QMutexLocker lock(&xErrorsLock);
+        xErrors << message;
+    }
+    passOn(type, context, message);
 }
 
 }
@@ -239,6 +304,38 @@ void tst_QMediaPlayWindowControls::hiddenWindowHoldsTheActivation()
         return controlsShown(host);
     };
     QTRY_VERIFY_WITH_TIMEOUT(!moving(), Long);
+}
+
+// Another program's windows, each there a moment, lie over the player under the pointer: the controls stay
+// away as under any window over the player, and come up again where none lies or once they have gone. Finding
+// out what the pointer is over costs no X error about a window that went meanwhile.
+void tst_QMediaPlayWindowControls::otherProgramsWindowsComeAndGo()
+{
+    Host host;
+    host.show();
+    settle(host, QPoint(1500, 1100), false);
+    xErrors.clear();
+    passOn = qInstallMessageHandler(keepXErrors);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
+    const QPoint clear = at(150, 250);
+    const QPoint covered = at(400, 250);
+    {
+        PassingWindows passing(QRect(at(300, 150), QSize(200, 200)));
+        QTRY_VERIFY_WITH_TIMEOUT(passing.made() > 0, Long);
+        for (int round = 0; round < 4; ++round) {
+            settle(host, clear, true);
+            // Moving on, so that the timers tick on: each tick asks what the pointer is over.
+            for (int tick = 0; tick < 5; ++tick) {
+                NewMainWindowFlags::m_bMouseInMainWindow = true;
+                pointTo(covered + QPoint(tick % 2, 0));
+                QTRY_VERIFY_WITH_TIMEOUT(!NewMainWindowFlags::m_bMouseInMainWindow, Long);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!controlsShown(host), Long);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(controlsShown(host), Long);
+    QMutexLocker lock(&xErrorsLock);
+    QVERIFY2(xErrors.isEmpty(), qPrintable(QString("%1 errors: ").arg(xErrors.size()) + xErrors.join('\n')));
 }
 
 void tst_QMediaPlayWindowControls::setChildWindowTop()
