@@ -292,6 +292,11 @@ void tst_QAudioControlForm::theSoundChanges()
     rig.player->StartPlay();
     const int tenDecibels = 8192;
     const auto tone = [&rig] { return rig.levelAt(1000); };
+    // The spectrum's window fills with the first sound heard, lower than the tone until it is full: the tone's
+    // own level is read once it has played a while.
+    const auto played = [&rig] { return rig.player->getCurrentPlayTime(); };
+    const auto halfASecond = [](unsigned long long at) { return at >= 500000; };
+    QVERIFY(halfASecond(waitForValue(played, halfASecond, Long)));
     const int flat = waitForValue(tone, [](int level) { return level > 4 * tenDecibels; }, Long);
     QVERIFY(flat > 4 * tenDecibels);
 
