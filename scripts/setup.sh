@@ -23,6 +23,8 @@ packages=(
   ccache lld
   # the tests of the program itself: a window manager on the test's X server, and xprop to see it up
   openbox x11-utils
+  # a private sound server for the tests about time, and the encoders and muxers of their fixtures
+  pulseaudio pulseaudio-utils vorbis-tools opus-tools flac mkvtoolnix
 )
 
 # One query for the whole list: a start with nothing to install costs a fraction of a second.
