@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace rq {
 
 namespace {
 // Sound this far ahead of the silent clock moves the clock to it.
 constexpr double kSilentJump = 1.0;
+// A device paused this long is closed.
+constexpr auto kIdleClose = std::chrono::seconds(1);
+// A clock waiting for the sound, which is not decoded yet, starts without it once the device has played this much
+// silence instead (seconds).
+constexpr double kMostSoundWait = 1.0;
 }
 
 AudioOutput::AudioOutput(FrameQueue &chunks, SyncState &sync, SpectrumAnalyser &spectrum)
@@ -64,11 +70,16 @@ bool AudioOutput::open(int rate, const std::string &device, bool alone)
         return false;
     m_rate = rate;
     m_alone = alone;
+    m_deviceName = device;
     m_spectrum.reset(rate);
     m_acquired = GlobalOptions::instance().acquireAudio();
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    m_pausedAt = std::chrono::steady_clock::now();
     const char *name = device.empty() ? nullptr : device.c_str();
     if (m_acquired && (openDevice(name) || (name && openDevice(nullptr)))) {
         SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
+        m_closing = false;
+        m_idleCloser = std::thread(&AudioOutput::closeWhenIdle, this);
         return true;
     }
     openSilently();
@@ -87,10 +98,18 @@ int AudioOutput::bufferSamples() const
 
 void AudioOutput::close()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        m_closing = true;
+    }
+    m_deviceChanged.notify_all();
+    if (m_idleCloser.joinable())
+        m_idleCloser.join();
     if (m_device) {
         SDL_CloseAudioDevice(m_device);
         m_device = 0;
     }
+    m_suspended = false;
     m_sink.reset();
     if (m_acquired) {
         GlobalOptions::instance().releaseAudio();
@@ -102,11 +121,46 @@ void AudioOutput::close()
 
 void AudioOutput::setPaused(bool paused)
 {
-    m_paused = paused;
-    if (m_device)
-        SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+    {
+        std::lock_guard<std::mutex> lock(m_deviceMutex);
+        m_paused = paused;
+        if (paused)
+            m_pausedAt = std::chrono::steady_clock::now();
+        else if (m_suspended)
+            resumeDevice();
+        if (m_device)
+            SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+    }
+    m_deviceChanged.notify_all();
     if (m_sink)
         m_sink->setPaused(paused);
+}
+
+void AudioOutput::resumeDevice()
+{
+    m_suspended = false;
+    const char *name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
+    if (!openDevice(name) && !(name && openDevice(nullptr)))
+        openSilently();
+}
+
+void AudioOutput::closeWhenIdle()
+{
+    std::unique_lock<std::mutex> lock(m_deviceMutex);
+    while (!m_closing) {
+        if (!m_paused || !m_device) {
+            m_deviceChanged.wait(lock);
+            continue;
+        }
+        const auto due = m_pausedAt + kIdleClose;
+        if (std::chrono::steady_clock::now() < due) {
+            m_deviceChanged.wait_until(lock, due);
+            continue;
+        }
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+        m_suspended = true;
+    }
 }
 
 void AudioOutput::locked(const std::function<void()> &f)
@@ -115,6 +169,7 @@ void AudioOutput::locked(const std::function<void()> &f)
         m_sink->locked(f);
         return;
     }
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
     if (m_device)
         SDL_LockAudioDevice(m_device);
     f();
@@ -124,6 +179,7 @@ void AudioOutput::locked(const std::function<void()> &f)
 
 void AudioOutput::checkDevice()
 {
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
     if (!m_device || SDL_GetAudioDeviceStatus(m_device) != SDL_AUDIO_STOPPED)
         return;
     SDL_CloseAudioDevice(m_device);
@@ -160,10 +216,13 @@ void AudioOutput::fill(uint8_t *stream, int length)
     // Nothing is heard: the clock runs on the wall clock, and the sound it has passed is let go unplayed.
     double clockAtStart = m_silent && !m_sync.paused ? m_sync.clock.now() : -1;
     double behind = clockAtStart;
+    bool starved = false;
     while (!m_sync.paused && written < length) {
         if (!m_hasCurrent) {
-            if (!m_chunks.pop(m_current))
+            if (!m_chunks.pop(m_current)) {
+                starved = true;
                 break;
+            }
             m_hasCurrent = true;
         }
         if (m_current.serial != serial || m_current.end) {
@@ -224,9 +283,23 @@ void AudioOutput::fill(uint8_t *stream, int length)
         }
     }
     std::memset(stream + written, 0, size_t(length - written));
+    // The device plays: the clock waiting for it runs, with the sound or, when none of the medium came, from
+    // where it stands; never further than what the device was given, which a sound server may hold a while
+    // before it plays it.
+    if (!m_silent && firstPts >= 0) {
+        m_starvedFor = 0;
+        const double given = firstPts + delay + length / bytesPerSecond * speed;
+        m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
+    } else if (m_silent && !m_sync.paused) {
+        m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0);
+    } else if (!m_sync.paused) {
+        const double seconds = length / bytesPerSecond;
+        const bool waiting = starved && !ended && m_sync.clock.awaitingSound();
+        m_starvedFor = waiting ? m_starvedFor + seconds : 0;
+        if (!waiting || m_starvedFor >= kMostSoundWait)
+            m_sync.clock.playsSilence(seconds, m_latency);
+    }
     if (firstPts >= 0) {
-        if (!m_silent)
-            m_sync.clock.set(firstPts + delay - m_latency * speed, started, speed);
         // The window never joins the sound from before a seek to the first samples after it.
         if (serial != m_spectrumSerial) {
             m_spectrum.reset(m_rate);

@@ -8,16 +8,21 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace rq {
 
 // The SDL audio device of an open medium. Its callback takes converted sound from the queue, applies the
 // volume, and sets the master clock to the position it plays. Without a usable device (ZR_AUDIO=null, no
 // driver, no device) a silent sink of its own takes the samples instead; then the clock keeps to the wall
-// clock, and the sink lets go of the sound the clock has passed.
+// clock, and the sink lets go of the sound the clock has passed. A device paused for a while is closed, so that a
+// paused player costs a sound server nothing (SDL would feed it silence), and opened again to play.
 class AudioOutput
 {
 public:
@@ -40,6 +45,10 @@ private:
     void fill(uint8_t *stream, int length);
     bool openDevice(const char *name);
     void openSilently();
+    // Plays or pauses the device, opening it first when it was let go.
+    void resumeDevice();
+    // Closes the device once it has been paused for a while; ends when the output closes.
+    void closeWhenIdle();
     // Samples in one buffer. With pictures about 20 ms, so that the clock moves in steps no coarser than that;
     // sound alone takes the largest power of two within 100 ms, so that the device's thread wakes about ten
     // times a second: the level bars' spectrum follows the sound heard within the buffers, not their edges.
@@ -48,7 +57,16 @@ private:
     FrameQueue &m_chunks;
     SyncState &m_sync;
     SpectrumAnalyser &m_spectrum;
+    // Guards the device against the thread that closes it while paused.
+    std::mutex m_deviceMutex;
+    std::condition_variable m_deviceChanged;
     SDL_AudioDeviceID m_device = 0;
+    std::string m_deviceName;
+    // The device was closed while paused and opens again to play.
+    bool m_suspended = false;
+    bool m_closing = false;
+    std::chrono::steady_clock::time_point m_pausedAt;
+    std::thread m_idleCloser;
     std::unique_ptr<SilentSink> m_sink;
     bool m_acquired = false;
     bool m_paused = true;
@@ -61,6 +79,8 @@ private:
     // The seek serial of the sound the spectrum holds.
     int m_spectrumSerial = -1;
     bool m_hasCurrent = false;
+    // Seconds of silence played while the clock waited for sound still to be decoded.
+    double m_starvedFor = 0;
 };
 
 }

@@ -2,6 +2,7 @@
 #define RQ_MEDIACLOCK_H
 
 #include <chrono>
+#include <limits>
 #include <mutex>
 
 namespace rq {
@@ -15,25 +16,43 @@ public:
 
     void set(double pts, Clock::time_point at);
     void set(double pts) { set(pts, Clock::now()); }
-    // speed: media seconds per second of wall time.
-    void set(double pts, Clock::time_point at, double speed);
+    // What the sound device plays: pts at `at`, then on at speed (media seconds per second of wall time), up to
+    // `until`, where what the device was given ends. A reading a little behind the clock's own does not take it
+    // back: the clock stands still until the sound catches up. Ends a wait for the sound.
+    void follow(double pts, Clock::time_point at, double speed, double until);
     double now() const;
-    // Pausing also ends a hold.
+    // Pausing also ends a hold and a wait for the sound.
     void setPaused(bool paused);
     // Unpauses the clock but keeps it still until start() lets it run from a position.
     void resumeHeld();
     // Ends a hold: the clock runs from pts, now. Does nothing when not held or paused; true when it started.
     bool start(double pts);
     bool held() const;
+    // Unpauses the clock but keeps it still until the sound device plays: follow(), or playsSilence() when what
+    // it plays is no sound of the medium.
+    void awaitSound();
+    bool awaitingSound() const;
+    // The device was given `seconds` of silence, heard after `latency` seconds: the clock runs on from where it
+    // stands, at most that far. Ends a wait for the sound.
+    void playsSilence(double seconds, double latency);
     void setSpeed(double speed);
     double speed() const;
 
 private:
+    double readingLocked(Clock::time_point t) const;
+    // Takes the reading at t as the position the clock runs on from.
+    void settleLocked(Clock::time_point t);
+
     mutable std::mutex m_mutex;
     double m_pts = 0;
     Clock::time_point m_anchor = Clock::now();
+    // The clock reads no less than this while the sound catches up with it.
+    double m_floor = -std::numeric_limits<double>::infinity();
+    // Nor further than the device was given.
+    double m_until = std::numeric_limits<double>::infinity();
     bool m_paused = true;
     bool m_held = false;
+    bool m_awaitingSound = false;
     double m_speed = 1;
 };
 

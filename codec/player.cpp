@@ -170,7 +170,6 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
     m_sync.clock.setPaused(true);
     m_sync.clock.set(position);
     m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
-    m_sync.clock.setPaused(paused);
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -248,6 +247,8 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
         m_presenter->start();
         m_videoDecoder->start();
     }
+    if (!paused)
+        resumeClockLocked();
     if (m_audioDecoder) {
         m_audioDecoder->start();
         m_audio->setPaused(paused);
@@ -602,12 +603,10 @@ void Player::setPausedLocked(bool paused)
         m_stepped = false;
     }
     m_sync.paused = paused;
-    // Without a sound device to drive it, the clock waits for the first picture played, so that a presenter
-    // slow to get going does not start out behind.
-    if (!paused && m_hasVideo && !m_sync.deviceClock)
-        m_sync.clock.resumeHeld();
+    if (paused)
+        m_sync.clock.setPaused(true);
     else
-        m_sync.clock.setPaused(paused);
+        resumeClockLocked();
     // Playing on needs no pictures to step back to.
     if (!paused)
         m_stepCache.clear();
@@ -615,6 +614,19 @@ void Player::setPausedLocked(bool paused)
         m_audio->setPaused(paused);
     if (m_videoFrames)
         m_videoFrames->wake();
+}
+
+void Player::resumeClockLocked()
+{
+    // A sound device moves the clock once it plays, which a sound server may start a second or two after it was
+    // asked: until then the picture shown waits with the clock. Without a device the clock waits for the first
+    // picture played, so that a presenter slow to get going does not start out behind.
+    if (m_hasAudio && m_sync.deviceClock)
+        m_sync.clock.awaitSound();
+    else if (m_hasVideo)
+        m_sync.clock.resumeHeld();
+    else
+        m_sync.clock.setPaused(false);
 }
 
 bool Player::play()

@@ -113,6 +113,8 @@ private:
     // decoder brings.
     void seekLocked(double target, bool exact, bool stepBack = false, FrameQueue::Entry *first = nullptr);
     void setPausedLocked(bool paused);
+    // Lets the clock run as the medium's sound and pictures start.
+    void resumeClockLocked();
     // Lets the picture queue fill before the clock runs, so that the pictures after a start or a seek come
     // on time: decoding, warming up, falls behind at first.
     void prerollLocked();

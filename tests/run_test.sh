@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one test executable in a private home: run_test.sh <offscreen|xvfb> <dbus|nodbus> <exe> [args...]
-# The test gets fresh HOME and XDG folders, the null audio driver and no session bus unless asked for.
+# The test gets fresh HOME and XDG folders, the null audio driver and no session bus unless asked for. With
+# ZR_TEST_SOUND=server its sound goes to a private sound server instead, as on a desktop: PulseAudio with a sink
+# that plays in real time.
 # When the test ends, however this script ends (a failure, a time-out's kill), every process that runs
 # in the test's home is ended and the home is removed.
 set -u
@@ -41,6 +43,24 @@ export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config
 unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 # Without a bus the address leads nowhere: libdbus would otherwise start one through the X display.
 [ "$bus" = nodbus ] && export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/run/no-bus
+
+if [ "${ZR_TEST_SOUND:-}" = server ]; then
+  unset ZR_AUDIO
+  export PULSE_SERVER=unix:$home/run/sound
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --log-target=stderr --log-level=error \
+    -L "module-null-sink sink_name=out" -L "module-native-protocol-unix socket=$home/run/sound auth-anonymous=1" \
+    {gate}>&- 2>"$home/pulse.log" &
+  server=$!
+  for ((tries = 0; ; ++tries)); do
+    pactl info >/dev/null 2>&1 && break
+    if ! kill -0 $server 2>/dev/null || ((tries == 600)); then
+      echo "run_test: the sound server did not start:" >&2
+      cat "$home/pulse.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+fi
 
 cmd=("$@")
 [ "$bus" = dbus ] && cmd=(dbus-run-session -- "${cmd[@]}")

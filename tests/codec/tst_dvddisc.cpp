@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "soundclock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,6 +79,8 @@ private slots:
     void badDiscsFailCleanly_data();
     void badDiscsFailCleanly();
     void switchesBetweenDiscAndFile();
+    void titleSwitchOnlyMovesOn_data();
+    void titleSwitchOnlyMovesOn();
 
 private:
     uint64_t m_player = 0;
@@ -236,6 +239,34 @@ void TestDvdDisc::switchesBetweenDiscAndFile()
 
     codecClosePlayer(m_player);
     QVERIFY(!codecSelectProgram(m_player, 0));
+}
+
+void TestDvdDisc::titleSwitchOnlyMovesOn_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("playing") << false;
+    QTest::newRow("paused") << true;
+}
+
+// A title is a medium of its own, with a sound output of its own: its position waits for that sound to play.
+void TestDvdDisc::titleSwitchOnlyMovesOn()
+{
+    QFETCH(bool, paused);
+    QVERIFY(codecOpenDisc(m_player, fixture(QStringLiteral("dvd")).constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(codecSelectProgram(m_player, 1));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watchPosition(m_player, 500000).reached);
+    if (paused)
+        QVERIFY(codecPause(m_player));
+    QVERIFY(codecSelectProgram(m_player, 0));
+    QVERIFY(codecSeek(m_player, 0));
+    QCOMPARE(codecIsPaused(m_player), int(paused));
+    if (paused)
+        QVERIFY(codecPlay(m_player));
+    // Past where a server's first sound, a second or two late, would have taken a running position back.
+    const PositionRun run = watchPosition(m_player, 2900000);
+    QVERIFY2(run.reached, qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
+    QCOMPARE(run.mostBack, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestDvdDisc)

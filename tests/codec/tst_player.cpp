@@ -1,6 +1,7 @@
 #include "codec/rqcodec.h"
 #include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
+#include "soundclock.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
 
@@ -236,6 +237,9 @@ private slots:
     void framesCounted_data();
     void framesCounted();
     void clockStartsWithTheFirstPicture();
+    void positionOnlyMovesOn_data();
+    void positionOnlyMovesOn();
+    void pausedPlayerLetsItsSoundGo();
 
 private:
     bool openPaused(const char *name);
@@ -431,11 +435,16 @@ void TestPlayer::playsToTheEnd()
     timer.start();
     QVERIFY(codecPlay(m_player));
     QCOMPARE(codecIsPlaying(m_player), 1);
-    while (!codecIsEndReached(m_player) && timer.elapsed() < 30000)
+    // A sound server may play the first sound it is given a second or two later: the position waits for it.
+    qint64 moved = -1;
+    while (!codecIsEndReached(m_player) && timer.elapsed() < 30000) {
+        if (moved < 0 && codecGetCurrentTime(m_player) > 0)
+            moved = timer.elapsed();
         QTest::qWait(5);
-    const qint64 elapsed = timer.elapsed();
+    }
+    const qint64 elapsed = timer.elapsed() - std::max<qint64>(0, moved);
     QVERIFY(codecIsEndReached(m_player));
-    // Played in real time: not before the medium's duration, and not much after it.
+    // Played in real time from when the position moved: not before the medium's duration, nor much after it.
     QVERIFY2(qAbs(elapsed * 1000 - qint64(duration)) <= 500000,
              qPrintable(QStringLiteral("end after %1 ms of %2 us").arg(elapsed).arg(duration)));
     QCOMPARE(codecGetCurrentTime(m_player), duration);
@@ -1731,6 +1740,65 @@ void TestPlayer::clockStartsWithTheFirstPicture()
         QCOMPARE(consumer.clockWhileHeld, uint64_t(0));
     }
     QVERIFY2(played[1] <= 4, qPrintable(QStringLiteral("picture %1 after the first").arg(played[1])));
+}
+
+void TestPlayer::positionOnlyMovesOn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("after");
+    for (const char *file : {"counter.mp4", "movie.mkv", "slideshowsound.ts", "tone1k.mp3"})
+        QTest::addRow("start of %s", file) << QString::fromLatin1(file) << QStringLiteral("start");
+    QTest::newRow("play after a long pause") << QStringLiteral("movie.mkv") << QStringLiteral("pause");
+    QTest::newRow("seek while playing") << QStringLiteral("movie.mkv") << QStringLiteral("seek");
+}
+
+// A sound server may take a second or two to play the first sound it is given: the position waits for it, with
+// the picture, instead of running ahead and going back once the sound is heard.
+void TestPlayer::positionOnlyMovesOn()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, after);
+    QVERIFY(openPaused(file.toUtf8().constData()));
+    QVERIFY(codecPlay(m_player));
+    qint64 from = 0;
+    if (after != QLatin1String("start")) {
+        const PositionRun first = watchPosition(m_player, 500000);
+        QVERIFY(first.reached);
+        QCOMPARE(first.mostBack, qint64(0));
+        if (after == QLatin1String("pause")) {
+            QVERIFY(codecPause(m_player));
+            // Long enough for the output to let its device go.
+            QVERIFY(waitForValue(soundServerStreams, [](int n) { return n <= 0; }, 20000) <= 0);
+            from = qint64(codecGetCurrentTime(m_player));
+            QVERIFY(codecPlay(m_player));
+        } else {
+            from = 1000000;
+            QVERIFY(codecSeek(m_player, uint64_t(from)));
+        }
+    }
+    // Past where a server's first sound, a second or two late, would have taken a running position back.
+    const PositionRun run = watchPosition(m_player, from + 2900000);
+    QVERIFY2(run.reached, qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
+    QCOMPARE(run.mostBack, qint64(0));
+}
+
+void TestPlayer::pausedPlayerLetsItsSoundGo()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("the silent output has no device to let go: this runs with a sound server");
+    QVERIFY(openPaused("movie.mkv"));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watchPosition(m_player, 300000).reached);
+    QCOMPARE(soundServerStreams(), 1);
+    // Paused, the player sends the server nothing, not even silence.
+    QVERIFY(codecPause(m_player));
+    QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 0; }, 20000), 0);
+    const qint64 held = qint64(codecGetCurrentTime(m_player));
+    QVERIFY(codecPlay(m_player));
+    QCOMPARE(soundServerStreams(), 1);
+    const PositionRun run = watchPosition(m_player, held + 500000);
+    QVERIFY(run.reached);
+    QCOMPARE(run.mostBack, qint64(0));
 }
 
 #include "tst_player.moc"
