@@ -241,8 +241,13 @@ void TestExactPicture::playsOnFromASeekBetweenPictures()
     if (!playing) {
         QVERIFY(!waitForPicture(before).empty());
         QCOMPARE(position(), target);
-        origin = m_pictures.now();
         QVERIFY(codecPlay(m_player));
+        // A sound server may play the first sound it is given a second or two later, and the position waits for it:
+        // the time counts from when the position moves.
+        const auto moved = [target](double at) { return at > target; };
+        const double at = waitForValue([this] { return position(); }, moved, 20000);
+        QVERIFY(moved(at));
+        origin = m_pictures.now() - (at - target);
     }
     std::vector<double> positions;
     double end = -1;

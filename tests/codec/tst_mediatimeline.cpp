@@ -37,13 +37,19 @@ struct Pictures {
         self->shown.push_back({self->timer.isValid() ? self->timer.nsecsElapsed() / 1e9 : -1, luma, blue});
         return 1;
     }
+    // Since play, wall times from when the clock was at the start: a sound server may play the first sound it is
+    // given a second or two after play, and the position waits for it.
     std::vector<Shown> sincePlay()
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<Shown> played;
-        std::copy_if(shown.begin(), shown.end(), std::back_inserter(played), [](const Shown &s) { return s.wall >= 0; });
+        for (const Shown &s : shown)
+            if (s.wall >= 0)
+                played.push_back({s.wall - clockStart, s.luma, s.blue});
         return played;
     }
+    // The wall time, since play, at which the clock was at the start.
+    double clockStart = 0;
 };
 
 // What a play to the end saw: the positions read meanwhile and the wall time the end was first seen at, or
@@ -89,6 +95,7 @@ private:
 void TestMediaTimeline::init()
 {
     m_pictures.shown.clear();
+    m_pictures.clockStart = 0;
     m_pictures.timer.invalidate();
     m_player = createPicturePlayer(&Pictures::callback, &m_pictures);
     QVERIFY(m_player);
@@ -127,12 +134,19 @@ Played TestMediaTimeline::playToTheEnd(const QString &name, double *length)
     played.failure = QStringLiteral("no end within a minute and a half");
     QElapsedTimer deadline;
     deadline.start();
+    bool moved = false;
     while (deadline.elapsed() < 90000) {
         const bool ended = codecIsEndReached(m_player);
-        played.positions.push_back(codecGetCurrentTime(m_player) / 1e6);
+        const double position = codecGetCurrentTime(m_player) / 1e6;
+        played.positions.push_back(position);
+        if (!moved && (position > 0 || ended)) {
+            moved = true;
+            std::lock_guard<std::mutex> lock(m_pictures.mutex);
+            m_pictures.clockStart = m_pictures.timer.nsecsElapsed() / 1e9 - position;
+        }
         if (ended) {
             std::lock_guard<std::mutex> lock(m_pictures.mutex);
-            played.end = m_pictures.timer.nsecsElapsed() / 1e9;
+            played.end = m_pictures.timer.nsecsElapsed() / 1e9 - m_pictures.clockStart;
             played.failure.clear();
             break;
         }
