@@ -9,11 +9,6 @@
 
 namespace rq {
 
-namespace {
-// Sound this far ahead of the silent clock moves the clock to it.
-constexpr double kSilentJump = 1.0;
-}
-
 AudioOutput::AudioOutput(FrameQueue &chunks, SyncState &sync, SpectrumAnalyser &spectrum)
     : m_chunks(chunks), m_sync(sync), m_spectrum(spectrum)
 {
@@ -190,12 +185,13 @@ void AudioOutput::fill(uint8_t *stream, int length)
             m_sync.audioSkipUntil = -1;
             behind = -1;
         }
-        // Nor is sound played before the clock reaches it (the sound is heard later than the picture), unless
-        // it lies far off, stamped apart from the pictures: then the clock goes to it, as with a device.
+        // Nor is sound played before the clock reaches it: music that starts after the pictures waits for its
+        // time. Sound further ahead than a picture is ever waited for is stamped apart from the pictures: then
+        // the clock goes to it, as with a device.
         if (clockAtStart >= 0 && written == 0) {
             const double at = m_current.pts + m_current.consumed * perByte;
             const double ahead = at - (clockAtStart - delay);
-            if (ahead > kSilentJump) {
+            if (ahead > m_sync.farAhead) {
                 clockAtStart = at + delay;
                 m_sync.clock.set(clockAtStart);
             } else if (ahead > length / bytesPerSecond) {
