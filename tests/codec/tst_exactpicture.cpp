@@ -124,7 +124,8 @@ private slots:
 private:
     bool open(const QString &name);
     // Seeks to target, paused or playing, and plays from there: the wall time the play counts from, the one of
-    // the seek while playing or of the play after it; the pictures shown since the seek count from `before`.
+    // the seek while playing or of the play after it, -1 when a call failed; the pictures shown since the seek
+    // count from `before`.
     double seekAndPlay(double target, bool playing, int *before);
     // Reads the position, the sound heard and the end every 20 ms from origin on, for span seconds or to the end.
     Watched watch(double origin, double span);
@@ -389,20 +390,19 @@ void TestExactPicture::latePictureShowsUntilTheNextIsDue()
 
 double TestExactPicture::seekAndPlay(double target, bool playing, int *before)
 {
-    if (playing) {
-        codecPlay(m_player);
-        const auto running = [](double at) { return at > 0.2; };
-        waitForValue([this] { return position(); }, running, 10000);
-    }
+    const auto running = [](double at) { return at > 0.2; };
+    if (playing && (!codecPlay(m_player) || !running(waitForValue([this] { return position(); }, running, 10000))))
+        return -1;
     *before = m_pictures.count();
     const double sought = m_pictures.now();
-    codecSeek(m_player, uint64_t(target * 1e6));
+    if (!codecSeek(m_player, uint64_t(target * 1e6)))
+        return -1;
     if (playing)
         return sought;
-    waitForPicture(*before);
+    if (waitForPicture(*before).empty())
+        return -1;
     const double played = m_pictures.now();
-    codecPlay(m_player);
-    return played;
+    return codecPlay(m_player) ? played : -1;
 }
 
 Watched TestExactPicture::watch(double origin, double span)
@@ -460,6 +460,7 @@ void TestExactPicture::picturesBeforeTheMusicKeepTheirPace()
         QVERIFY(codecPlay(m_player));
     } else {
         origin = seekAndPlay(target, playing, &before);
+        QVERIFY(origin >= 0);
     }
 
     // Each picture shows at its time, one after the other from the one at the start, and the position runs with
@@ -514,6 +515,7 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture()
     const double target = duration - fromEnd;
     int before = 0;
     const double origin = seekAndPlay(target, playing, &before);
+    QVERIFY(origin >= 0);
 
     // The last picture shows, stays on screen after its time, and the music plays on to the end, which comes at
     // the length: the position runs with the wall clock all the way.
