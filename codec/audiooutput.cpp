@@ -11,8 +11,6 @@
 namespace rq {
 
 namespace {
-// Sound this far ahead of the silent clock moves the clock to it.
-constexpr double kSilentJump = 1.0;
 // A device paused this long is closed.
 constexpr auto kIdleClose = std::chrono::seconds(1);
 // A clock waiting for the sound, which is not decoded yet, starts without it once the device has played this much
@@ -249,14 +247,21 @@ void AudioOutput::fill(uint8_t *stream, int length)
             m_sync.audioSkipUntil = -1;
             behind = -1;
         }
-        // Nor is sound played before the clock reaches it (the sound is heard later than the picture), unless
-        // it lies far off, stamped apart from the pictures: then the clock goes to it, as with a device.
-        if (clockAtStart >= 0 && written == 0) {
-            const double at = m_current.pts + m_current.consumed * perByte;
-            const double ahead = at - (clockAtStart - delay);
-            if (ahead > kSilentJump) {
-                clockAtStart = at + delay;
-                m_sync.clock.set(clockAtStart);
+        // Nor is sound played before the clock reaches it: music that starts after the pictures waits for its
+        // time, while the device plays silence. Sound further ahead than a picture is ever waited for is stamped
+        // apart from the pictures: then the clock goes to it (a device's with the sound it plays).
+        // A device's sound that follows what it was given last plays on, however quickly it asks for more.
+        const double at = m_current.pts + m_current.consumed * perByte;
+        const bool follows = m_soundSerial == serial && at - m_soundEnd <= length / bytesPerSecond;
+        if (written == 0 && (clockAtStart >= 0 || !follows)) {
+            // Where the clock will be when the device plays what it is given now.
+            const double heard = clockAtStart >= 0 ? clockAtStart : m_sync.clock.now() + m_latency;
+            const double ahead = at - (heard - delay);
+            if (ahead > m_sync.farAhead) {
+                if (clockAtStart >= 0) {
+                    clockAtStart = at + delay;
+                    m_sync.clock.set(clockAtStart);
+                }
             } else if (ahead > length / bytesPerSecond) {
                 break;
             }
@@ -286,6 +291,10 @@ void AudioOutput::fill(uint8_t *stream, int length)
     // The device plays: the clock waiting for it runs, with the sound or, when none of the medium came, from
     // where it stands; never further than what the device was given, which a sound server may hold a while
     // before it plays it.
+    if (firstPts >= 0) {
+        m_soundSerial = serial;
+        m_soundEnd = firstPts + written / bytesPerSecond * speed;
+    }
     if (!m_silent && firstPts >= 0) {
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;

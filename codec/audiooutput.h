@@ -79,6 +79,9 @@ private:
     // The seek serial of the sound the spectrum holds.
     int m_spectrumSerial = -1;
     bool m_hasCurrent = false;
+    // Where the sound last given ends, and of which seek serial.
+    double m_soundEnd = 0;
+    int m_soundSerial = -1;
     // Seconds of silence played while the clock waited for sound still to be decoded.
     double m_starvedFor = 0;
 };

@@ -1,5 +1,6 @@
 #include "codec/rqcodec.h"
 #include "pictureplayer.h"
+#include "spectrumblock.h"
 #include "waitforvalue.h"
 
 #include <QElapsedTimer>
@@ -78,6 +79,26 @@ QString seconds(const std::vector<Shown> &pictures)
     return out.join(QStringLiteral("; "));
 }
 
+// What a play watched from a wall time saw: each position read before the end with the wall time since then, the
+// position at which the sound was first heard (-1: never), the wall time the end came at (-1: it did not come) and
+// the position then.
+struct Watched {
+    std::vector<std::pair<double, double>> positions;
+    double heardAt = -1;
+    double end = -1;
+    double endPosition = -1;
+};
+
+// The positions read more than half a second off the place the wall clock gives them, the first ten.
+QString offPace(const Watched &watched, double from)
+{
+    QStringList out;
+    for (const auto &[wall, at] : watched.positions)
+        if (std::abs(at - (from + wall)) > 0.5 && out.size() < 10)
+            out << QStringLiteral("%1 s at %2").arg(at, 0, 'f', 2).arg(wall, 0, 'f', 2);
+    return out.join(QStringLiteral("; "));
+}
+
 }
 
 class TestExactPicture : public QObject
@@ -95,9 +116,22 @@ private slots:
     void seekPastTheEndStaysAtTheLength();
     void latePictureShowsUntilTheNextIsDue_data();
     void latePictureShowsUntilTheNextIsDue();
+    void picturesBeforeTheMusicKeepTheirPace_data();
+    void picturesBeforeTheMusicKeepTheirPace();
+    void musicPlaysOnAfterTheLastPicture_data();
+    void musicPlaysOnAfterTheLastPicture();
 
 private:
     bool open(const QString &name);
+    // Seeks to target, paused or playing, and plays from there: the wall time the play counts from, the one of
+    // the seek while playing or of the play after it, -1 when a call failed; the pictures shown since the seek
+    // count from `before`.
+    double seekAndPlay(double target, bool playing, int *before);
+    // Plays, paused at `from`: the wall time the clock ran from there, -1 when it did not run. A sound server may
+    // play the first sound it is given a second or two later, and the position waits for it.
+    double playFrom(double from);
+    // Reads the position, the sound heard and the end every 20 ms from origin on, for span seconds or to the end.
+    Watched watch(double origin, double span);
     double position() const { return codecGetCurrentTime(m_player) / 1e6; }
     // Waits for a picture after the first `count` ones; the pictures since then.
     std::vector<Shown> waitForPicture(int count);
@@ -241,13 +275,8 @@ void TestExactPicture::playsOnFromASeekBetweenPictures()
     if (!playing) {
         QVERIFY(!waitForPicture(before).empty());
         QCOMPARE(position(), target);
-        QVERIFY(codecPlay(m_player));
-        // A sound server may play the first sound it is given a second or two later, and the position waits for it:
-        // the time counts from when the position moves.
-        const auto moved = [target](double at) { return at > target; };
-        const double at = waitForValue([this] { return position(); }, moved, 20000);
-        QVERIFY(moved(at));
-        origin = m_pictures.now() - (at - target);
+        origin = playFrom(target);
+        QVERIFY(origin >= 0);
     }
     std::vector<double> positions;
     double end = -1;
@@ -360,6 +389,160 @@ void TestExactPicture::latePictureShowsUntilTheNextIsDue()
     for (const Shown &s : m_pictures.since(before))
         lumas << QString::number(s.luma);
     QVERIFY2(lumas.contains(QString::number(lateLuma)), qPrintable(lumas.join(QLatin1Char(' '))));
+}
+
+double TestExactPicture::seekAndPlay(double target, bool playing, int *before)
+{
+    const auto running = [](double at) { return at > 0.2; };
+    if (playing && (!codecPlay(m_player) || !running(waitForValue([this] { return position(); }, running, 10000))))
+        return -1;
+    *before = m_pictures.count();
+    const double sought = m_pictures.now();
+    if (!codecSeek(m_player, uint64_t(target * 1e6)))
+        return -1;
+    if (playing)
+        return sought;
+    if (waitForPicture(*before).empty())
+        return -1;
+    return playFrom(target);
+}
+
+double TestExactPicture::playFrom(double from)
+{
+    if (!codecPlay(m_player))
+        return -1;
+    const auto moved = [this, from](double at) { return at > from || codecIsEndReached(m_player); };
+    const double at = waitForValue([this] { return position(); }, moved, 20000);
+    return moved(at) ? m_pictures.now() - (at - from) : -1;
+}
+
+Watched TestExactPicture::watch(double origin, double span)
+{
+    Watched watched;
+    while (m_pictures.now() - origin < span) {
+        const bool ended = codecIsEndReached(m_player);
+        const double wall = m_pictures.now() - origin;
+        const double at = position();
+        if (watched.heardAt < 0 && !spectrum(m_player).silent)
+            watched.heardAt = at;
+        if (ended) {
+            watched.end = wall;
+            watched.endPosition = at;
+            break;
+        }
+        watched.positions.emplace_back(wall, at);
+        QTest::qWait(20);
+    }
+    return watched;
+}
+
+void TestExactPicture::picturesBeforeTheMusicKeepTheirPace_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<double>("until");
+    QTest::addColumn<double>("heard");
+    // A picture a second from 0 to 20 s; the music from 8 s (latemusic.mkv) or from the start (earlymusic.mkv).
+    // target -1: played from the open, without a seek. heard: where the music is first heard.
+    QTest::newRow("music 8 s late, played from the open") << "latemusic.mkv" << -1.0 << false << 3.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 0 while playing") << "latemusic.mkv" << 0.0 << true << 3.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 0 paused, then play") << "latemusic.mkv" << 0.0 << false << 3.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 5 s while playing") << "latemusic.mkv" << 5.0 << true << 10.0 << 8.0;
+    QTest::newRow("music 8 s late, seek to 5 s paused, then play") << "latemusic.mkv" << 5.0 << false << 10.0 << 8.0;
+    QTest::newRow("music from the start, played from the open") << "earlymusic.mkv" << -1.0 << false << 3.0 << 0.0;
+    QTest::newRow("music from the start, seek to 5 s while playing") << "earlymusic.mkv" << 5.0 << true << 7.0 << 5.0;
+}
+
+void TestExactPicture::picturesBeforeTheMusicKeepTheirPace()
+{
+    QFETCH(QString, file);
+    QFETCH(double, target);
+    QFETCH(bool, playing);
+    QFETCH(double, until);
+    QFETCH(double, heard);
+    QVERIFY(open(file));
+    const double from = std::max(0.0, target);
+    int before = 0;
+    double origin = 0;
+    if (target < 0) {
+        before = m_pictures.count() - 1;
+        origin = playFrom(0);
+    } else {
+        origin = seekAndPlay(target, playing, &before);
+    }
+    QVERIFY(origin >= 0);
+
+    // Each picture shows at its time, one after the other from the one at the start, and the position runs with
+    // the wall clock from there: the music, still to come, does not move the clock to it, and joins at its time.
+    const Watched watched = watch(origin, until - from);
+    const std::vector<Shown> pictures = m_pictures.since(before);
+    QVERIFY2(!pictures.empty(), "no picture");
+    QStringList wrong;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const double second = secondOf(pictures[i]);
+        const double due = std::max(0.0, second - from);
+        // The first picture shows paused, before the play, however long the sound then takes to start.
+        const double off = i == 0 && !playing ? std::max(0.0, pictures[i].wall - origin - due)
+                                              : pictures[i].wall - origin - due;
+        if (second != std::floor(from) + double(i) || std::abs(off) > 0.5)
+            wrong << QStringLiteral("%1 s at %2").arg(second).arg(pictures[i].wall - origin, 0, 'f', 2);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QVERIFY2(secondOf(pictures.back()) >= until - 1, qPrintable(seconds(pictures)));
+    const QString off = offPace(watched, from);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    if (heard >= 0)
+        QVERIFY2(watched.heardAt >= 0 && std::abs(watched.heardAt - heard) <= 0.5,
+                 qPrintable(QStringLiteral("heard from %1 s").arg(watched.heardAt)));
+    else
+        QVERIFY2(watched.heardAt < 0, qPrintable(QStringLiteral("heard from %1 s").arg(watched.heardAt)));
+}
+
+void TestExactPicture::musicPlaysOnAfterTheLastPicture_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("fromEnd");
+    QTest::addColumn<bool>("playing");
+    // The last picture shows from 19 to 20 s; the music ends at 32 s (8 s late) or at 24 s (from the start). The
+    // seek goes to the length less fromEnd.
+    QTest::newRow("music 8 s late, seek before the last picture while playing") << "latemusic.mkv" << 32.0 << 13.5 << true;
+    QTest::newRow("music 8 s late, seek past the last picture while playing") << "latemusic.mkv" << 32.0 << 6.0 << true;
+    QTest::newRow("music 8 s late, seek past the last picture paused, then play")
+        << "latemusic.mkv" << 32.0 << 6.0 << false;
+    QTest::newRow("music 8 s late, play from 4 s before the end") << "latemusic.mkv" << 32.0 << 4.0 << false;
+    QTest::newRow("music from the start, play from 4 s before the end") << "earlymusic.mkv" << 24.0 << 4.0 << false;
+}
+
+void TestExactPicture::musicPlaysOnAfterTheLastPicture()
+{
+    QFETCH(QString, file);
+    QFETCH(double, length);
+    QFETCH(double, fromEnd);
+    QFETCH(bool, playing);
+    QVERIFY(open(file));
+    // The length is the end of the longest stream, the music's.
+    const double duration = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(std::abs(duration - length) <= 0.1, qPrintable(QString::number(duration)));
+    const double target = duration - fromEnd;
+    int before = 0;
+    const double origin = seekAndPlay(target, playing, &before);
+    QVERIFY(origin >= 0);
+
+    // The last picture shows, stays on screen after its time, and the music plays on to the end, which comes at
+    // the length: the position runs with the wall clock all the way.
+    const Watched watched = watch(origin, fromEnd + 10);
+    const std::vector<Shown> pictures = m_pictures.since(before);
+    QVERIFY2(!pictures.empty() && secondOf(pictures.back()) == 19, qPrintable(seconds(pictures)));
+    QVERIFY2(watched.end >= 0, "no end");
+    QVERIFY2(std::abs(watched.end - fromEnd) <= 1,
+             qPrintable(QStringLiteral("ended %1 s after the play from %2 s").arg(watched.end).arg(target)));
+    const QString off = offPace(watched, target);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    QCOMPARE(watched.endPosition, duration);
+    QVERIFY2(watched.heardAt >= 0 && std::abs(watched.heardAt - target) <= 0.5,
+             qPrintable(QStringLiteral("heard from %1 s").arg(watched.heardAt)));
 }
 
 QTEST_GUILESS_MAIN(TestExactPicture)
