@@ -7,9 +7,9 @@ span=${ZR_BENCH_SPAN:-20}
 settle=${ZR_BENCH_SETTLE:-6}
 work=$(mktemp -d)
 # Processes to end on exit: the display and, where a bench starts one, its window manager.
-xvfb= wm=
+xvfb= wm= server=
 cleanup() {
-  [ -z "$wm$xvfb" ] || kill $wm $xvfb 2>/dev/null || true
+  [ -z "$wm$xvfb$server" ] || kill $wm $xvfb $server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,6 +24,18 @@ start_display() {
   export DISPLAY=$1
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   xdotool mousemove 1919 1079
+}
+
+# start_sound_server: a private PulseAudio server with a sink that plays in real time (its pid in $server, to end),
+# waited for; PULSE_SERVER leads to it.
+start_sound_server() {
+  mkdir -p "$work/pulse" && chmod 700 "$work/pulse"
+  HOME=$work/pulse XDG_RUNTIME_DIR=$work/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+    --log-target=stderr --log-level=error -L "module-null-sink sink_name=out" \
+    -L "module-native-protocol-unix socket=$work/sound auth-anonymous=1" 2>/dev/null &
+  server=$!
+  export PULSE_SERVER=unix:$work/sound
+  for _ in $(seq 300); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 }
 
 ticks=$(getconf CLK_TCK)

@@ -4,16 +4,18 @@
 # after ZR_BENCH_SETTLE seconds (6) of settling (the player's controls hide after about 3 s), ZR_BENCH_RUNS runs (5) of each, ours and mpv's interleaved.
 # ZR_BENCH_CASES picks some of the cases (default "idle paused flac mp3").
 # Runs on a display of its own (ZR_BENCH_DISPLAY, :58). Sound goes nowhere on both sides: ours through SDL's
-# dummy driver (the audio callback and the level bars still run), mpv's to its null output.
+# dummy driver (the audio callback and the level bars still run), mpv's to its null output; in the case
+# "paused-server" both go to a private PulseAudio server with a sink that plays in real time, as on a desktop.
 # Prints, per case, CPU seconds of the whole process (all threads) over the span: median (min-max), the same
 # as percent of one core, and ours / mpv.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=${ZR_BENCH_DISPLAY:-:58}
-cases=${ZR_BENCH_CASES:-idle paused flac mp3}
+cases=${ZR_BENCH_CASES:-idle paused paused-server flac mp3}
 . "$top/bench/idle/common.sh"
 
 start_display "$display"
+start_sound_server
 
 length=$((settle + span + 30))
 ffmpeg -v error -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=$length" \
@@ -32,10 +34,13 @@ measure() {
   home=$(mktemp -d "$work/home.XXXXXX")
   mkdir -p "$home/run" && chmod 700 "$home/run"
   # ZR_AUDIO=null (set by bench/run.sh) would leave ours without an audio callback: it goes.
-  env -u ZR_AUDIO HOME="$home" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home" SDL_AUDIODRIVER=dummy "$@" >/dev/null 2>&1 &
+  local sound=(SDL_AUDIODRIVER=dummy)
+  [ "$kind" = paused-server ] && sound=(PULSE_SERVER="$PULSE_SERVER")
+  env -u ZR_AUDIO -u PULSE_SERVER HOME="$home" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home" "${sound[@]}" "$@" \
+    >/dev/null 2>&1 &
   pid=$!
   window=$(find_window --class "$class")
-  if [ "$kind" = paused ] && [ "$class" = ZRPlayer ]; then
+  if [ "${kind%-server}" = paused ] && [ "$class" = ZRPlayer ]; then
     # A click on the picture gives the player the keyboard; the pointer then goes back to its corner.
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -56,6 +61,9 @@ for kind in $cases; do
       paused)
         ours+=("$(measure paused ZRPlayer "$binary" "$work/clip.mp4")")
         theirs+=("$(measure paused mpv "${mpvargs[@]}" --pause "$work/clip.mp4")") ;;
+      paused-server)
+        ours+=("$(measure paused-server ZRPlayer "$binary" "$work/clip.mp4")")
+        theirs+=("$(measure paused-server mpv "${mpvargs[@]/--ao=null/--ao=pulse}" --pause "$work/clip.mp4")") ;;
       flac | mp3)
         file=$work/tone.$kind
         ours+=("$(measure playing ZRPlayer "$binary" "$file")")
