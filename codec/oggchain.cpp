@@ -163,6 +163,13 @@ int OggChain::read(AVPacket *packet)
         }
         if (next != INT64_MIN)
             next += av_rescale_q(packet->duration, from->time_base, AV_TIME_BASE_Q);
+        // Sound stamped past the link's end would play over the next link's: the demuxer's guess of the stamps
+        // of a page read first after a seek, ahead of the granule positions.
+        if (sound && packet->dts != AV_NOPTS_VALUE
+            && av_rescale_q(packet->dts, from->time_base, AV_TIME_BASE_Q) >= link.origin + link.length) {
+            av_packet_unref(packet);
+            continue;
+        }
         if (packet->pts != AV_NOPTS_VALUE)
             packet->pts = av_rescale_q(packet->pts, from->time_base, to->time_base) + move;
         if (packet->dts != AV_NOPTS_VALUE)

@@ -245,6 +245,7 @@ void TestOggLinks::playCrossesAJoinToTheEnd_data()
     QTest::newRow("FLAC stereo into mono") << QStringLiteral("chainflacmono.ogg") << 1.5 << 2.0 << 880 << 0.0;
     QTest::newRow("one FLAC file into itself") << QStringLiteral("chainflacself.ogg") << 5.9 << 6.4 << 440 << 0.0;
     QTest::newRow("Vorbis into Opus into FLAC") << QStringLiteral("chainmixed.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Theora+Vorbis into the next") << QStringLiteral("chaintheora.ogg") << 3.5 << 4.0 << 1320 << 0.0;
     QTest::newRow("FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 149.0 << 150.0 << 880 << 1.5;
 }
 
