@@ -1,6 +1,7 @@
 #include "codec/ogglinks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -15,12 +16,23 @@ constexpr int kVersion = 4;
 constexpr int kType = 5;
 constexpr int kGranule = 6;
 constexpr int kSerial = 14;
+constexpr int kSequence = 18;
 constexpr int kHeader = 27;
 constexpr unsigned char kBeginsStream = 0x02;
 // How much of a stream's first packet says its codec and clock.
 constexpr int kIdentification = 48;
 // The reads of the walk: each page is looked at in a block already read.
 constexpr int kBlock = 1 << 20;
+// Past this size a file whose last pages are its first link's, as far on in their numbering as the sizes of its
+// first pages say, is taken as one link without a walk through all its pages: a large Ogg file is mostly a film.
+constexpr int64_t kMostWalked = int64_t(64) << 20;
+// How far into such a file the sizes of the pages are measured, and how far before its end its last pages are read.
+constexpr int64_t kMeasured = 1 << 20;
+constexpr int64_t kTail = 1 << 20;
+// How far the last page's number may lie from where the sizes of the first pages place it.
+constexpr double kNumberingSlack = 0.25;
+// Pages of a stream that make its measure.
+constexpr int kMeasuredPages = 16;
 
 uint32_t le32(const unsigned char *p)
 {
@@ -39,6 +51,7 @@ struct StreamClock {
     int keyframeShift = -1;    // Theora: granules are a keyframe's number shifted, plus frames since it
     int64_t frameDuration = 1; // Theora: granules (frames) count in rate / frameDuration a second
     int64_t last = -1;         // the last granule position seen
+    int64_t pages = 0;         // its pages seen
 
     static StreamClock of(const unsigned char *p, int size)
     {
@@ -116,6 +129,73 @@ private:
     int m_size = 0;
 };
 
+// One page's header as the walks read it.
+struct Page {
+    int64_t byte = 0;
+    int64_t size = 0;
+    int headerSize = 0;
+    bool begins = false;
+    uint32_t serial = 0;
+    uint32_t number = 0;
+    int64_t granule = 0;
+};
+
+// The page at byte, or the next one after damage; nullopt when the input ends first.
+std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
+{
+    while (at >= 0) {
+        const unsigned char *page = blocks.at(at, kHeader);
+        if (!page)
+            return std::nullopt;
+        const int segments = page[kHeader - 1];
+        if (std::memcmp(page, kCapture, kCaptureSize) != 0 || page[kVersion] != 0
+            || !(page = blocks.at(at, kHeader + segments))) {
+            at = blocks.nextCapture(at + 1);
+            continue;
+        }
+        Page found;
+        found.byte = at;
+        found.headerSize = kHeader + segments;
+        found.size = found.headerSize;
+        for (int i = 0; i < segments; ++i)
+            found.size += page[kHeader + i];
+        found.begins = page[kType] & kBeginsStream;
+        found.serial = le32(page + kSerial);
+        found.number = le32(page + kSequence);
+        found.granule = int64_t(uint64_t(le32(page + kGranule)) | uint64_t(le32(page + kGranule + 4)) << 32);
+        return found;
+    }
+    return std::nullopt;
+}
+
+// Whether the last pages of the input, read from its tail, are those of the first link's streams, numbered as far
+// on as the sizes of the pages measured up to measuredTo say; if so, the streams take their last granule positions.
+bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<uint32_t, StreamClock> &streams)
+{
+    const auto measured = std::max_element(streams.begin(), streams.end(), [](const auto &a, const auto &b) {
+        return a.second.pages < b.second.pages;
+    });
+    if (measured == streams.end() || measured->second.pages < kMeasuredPages)
+        return false;
+    std::map<uint32_t, Page> last;
+    for (std::optional<Page> page = pageFrom(blocks, blocks.nextCapture(size - kTail)); page;
+         page = pageFrom(blocks, page->byte + page->size)) {
+        if (page->begins || !streams.count(page->serial))
+            return false;
+        last[page->serial] = *page;
+    }
+    const auto tail = last.find(measured->first);
+    if (tail == last.end())
+        return false;
+    const double expected = double(measured->second.pages) * double(size) / double(measuredTo);
+    if (std::abs(tail->second.number - expected) > kNumberingSlack * expected)
+        return false;
+    for (const auto &[serial, page] : last)
+        if (page.granule >= 0)
+            streams[serial].last = page.granule;
+    return true;
+}
+
 // Ends the link that the streams belong to at end, with its length from them.
 OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamClock> &streams)
 {
@@ -139,44 +219,35 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
 {
     std::vector<OggLink> links;
     Blocks blocks(reader);
+    const int64_t size = reader.size();
     std::map<uint32_t, StreamClock> streams;
     // Whether the page before began a stream, as at the start of the input.
     bool beginning = true;
+    bool measured = false;
     int64_t linkStart = 0;
-    int64_t at = 0;
-    while (at >= 0) {
-        const unsigned char *page = blocks.at(at, kHeader);
-        if (!page)
-            break;
-        const int segments = page[kHeader - 1];
-        if (std::memcmp(page, kCapture, kCaptureSize) != 0 || page[kVersion] != 0
-            || !(page = blocks.at(at, kHeader + segments))) {
-            at = blocks.nextCapture(at + 1);
-            continue;
-        }
-        int body = 0;
-        for (int i = 0; i < segments; ++i)
-            body += page[kHeader + i];
-        const bool begins = page[kType] & kBeginsStream;
-        const uint32_t serial = le32(page + kSerial);
-        int64_t granule = 0;
-        std::memcpy(&granule, page + kGranule, sizeof granule);
-        if (begins && !beginning) {
-            links.push_back(closeLink(linkStart, at, streams));
+    for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
+        if (page->begins && !beginning) {
+            links.push_back(closeLink(linkStart, page->byte, streams));
             streams.clear();
-            linkStart = at;
+            linkStart = page->byte;
         }
-        if (begins) {
-            const int size = std::min(body, kIdentification);
-            if (const unsigned char *first = blocks.at(at + kHeader + segments, size))
-                streams[serial] = StreamClock::of(first, size);
-        } else if (const auto stream = streams.find(serial); stream != streams.end() && granule >= 0) {
-            stream->second.last = granule;
+        beginning = page->begins;
+        if (page->begins) {
+            const int body = int(std::min<int64_t>(page->size - page->headerSize, kIdentification));
+            if (const unsigned char *first = blocks.at(page->byte + page->headerSize, body))
+                streams[page->serial] = StreamClock::of(first, body);
+        } else if (const auto stream = streams.find(page->serial); stream != streams.end()) {
+            ++stream->second.pages;
+            if (page->granule >= 0)
+                stream->second.last = page->granule;
         }
-        beginning = begins;
-        at += kHeader + segments + body;
+        if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {
+            measured = true;
+            if (endsInFirstLink(blocks, size, page->byte, streams))
+                return {closeLink(0, size, streams)};
+        }
     }
-    links.push_back(closeLink(linkStart, reader.size(), streams));
+    links.push_back(closeLink(linkStart, size, streams));
     return links;
 }
 

@@ -209,7 +209,7 @@ void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
     QTest::newRow("one FLAC file ten times") << QStringLiteral("chainflacself.ogg") << 10;
     QTest::newRow("Vorbis, Opus, FLAC") << QStringLiteral("chainmixed.ogg") << 3;
     QTest::newRow("three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 3;
-    QTest::newRow("three FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 3;
+    QTest::newRow("three FLAC of one serial past 64 MiB") << QStringLiteral("chainlarge.ogg") << 3;
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength()
