@@ -51,23 +51,47 @@ Decoder::~Decoder()
 
 bool Decoder::open(const AVStream *stream, int64_t startTime, int threads)
 {
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    m_timeBase = stream->time_base;
+    m_startTime = startTime;
+    // As many threads as the pictures need, not one a core: FFmpeg's own choice for "every core" adds one more,
+    // which holds more pictures and spends more time switching.
+    m_threads = threads > 0 ? threads : threadsFor(stream);
+    return openContext(stream->codecpar);
+}
+
+bool Decoder::openContext(const AVCodecParameters *parameters)
+{
+    m_context.reset();
+    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return false;
     m_context.reset(avcodec_alloc_context3(codec));
-    if (!m_context || avcodec_parameters_to_context(m_context.get(), stream->codecpar) < 0)
+    if (!m_context || avcodec_parameters_to_context(m_context.get(), parameters) < 0)
         return false;
-    m_context->pkt_timebase = stream->time_base;
-    // As many threads as the pictures need, not one a core: FFmpeg's own choice for "every core" adds one more,
-    // which holds more pictures and spends more time switching.
-    m_context->thread_count = threads > 0 ? threads : threadsFor(stream);
+    m_context->pkt_timebase = m_timeBase;
+    m_context->thread_count = m_threads;
     m_context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (codec->type == AVMEDIA_TYPE_VIDEO)
         m_pictures.attach(m_context.get());
-    if (avcodec_open2(m_context.get(), codec, nullptr) < 0)
-        return false;
-    m_timeBase = stream->time_base;
-    m_startTime = startTime;
+    return avcodec_open2(m_context.get(), codec, nullptr) >= 0;
+}
+
+bool Decoder::follow(const AVPacket *packet, int serial, FramePtr &frame)
+{
+    if (!packet || !packet->opaque_ref || (m_parameters && packet->opaque_ref->data == m_parameters->data))
+        return true;
+    AVCodecContext *ctx = m_context.get();
+    if (m_parameters && avcodec_send_packet(ctx, nullptr) >= 0) {
+        while (avcodec_receive_frame(ctx, frame.get()) >= 0) {
+            if (!deliver(std::move(frame), serial))
+                return false;
+            frame = makeFrame();
+        }
+    }
+    m_parameters.reset(av_buffer_ref(packet->opaque_ref));
+    // A decoder that cannot be opened for them leaves the packets undecoded, as a stream without a decoder would.
+    if (!openContext(reinterpret_cast<const AVCodecParameters *>(packet->opaque_ref->data)))
+        m_context.reset();
     return true;
 }
 
@@ -110,10 +134,17 @@ try {
     FramePtr frame = makeFrame();
     while (m_packets.get(entry)) {
         if (entry.serial != serial) {
-            if (serial != -1)
+            if (serial != -1 && m_context)
                 avcodec_flush_buffers(m_context.get());
             serial = entry.serial;
             beginSerial(serial);
+        }
+        if (!follow(entry.packet.get(), serial, frame))
+            return;
+        if (!m_context) {
+            if (!entry.packet && !deliverEnd(serial))
+                return;
+            continue;
         }
         m_context->skip_frame = m_skipNonRef ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         if (!decode(entry.packet.get(), serial, frame))

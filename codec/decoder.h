@@ -13,7 +13,9 @@
 namespace rq {
 
 // One stream's decoding thread: packets in, frames out. A packet of a new serial flushes the decoder first;
-// the end-of-stream packet drains it and is passed on as an end entry.
+// the end-of-stream packet drains it and is passed on as an end entry. A packet that carries codec parameters in
+// its opaque_ref (a link of a chained Ogg file) is decoded with them: the decoder is drained and opened afresh when
+// they change.
 class Decoder
 {
 public:
@@ -50,10 +52,18 @@ private:
     void run();
     // Sends one packet (null: the end) and delivers what comes of it; false stops the thread.
     bool decode(const AVPacket *packet, int serial, FramePtr &frame);
+    // Opens a decoder for the parameters, of packets in m_timeBase.
+    bool openContext(const AVCodecParameters *parameters);
+    // Follows the parameters the packet carries, if any: what the decoder holds is delivered first, then a
+    // decoder for them is opened. False stops the thread.
+    bool follow(const AVPacket *packet, int serial, FramePtr &frame);
 
     // Before the context: its threads take pictures from the pool until it goes.
     PicturePool m_pictures;
     CodecContextPtr m_context;
+    // The parameters of the packets decoded, when they carry them; held so that no other takes their place.
+    BufferRefPtr m_parameters;
+    int m_threads = 0;
     std::thread m_thread;
 };
 

@@ -18,7 +18,7 @@ constexpr int kMinPackets = 16;
 constexpr int kRefillParts = 8;
 // How far past a seek the reader looks for the first picture.
 constexpr int kMostLandingPackets = 64;
-// Where a container is read from its start to a time, the sound is kept from this far before it.
+// A seek by the sound goes this far before the time, for the sound that plays at it.
 constexpr int64_t kSoundLead = 500000;
 // Sound that starts this much after a seek's time is taken as stored elsewhere, not missing for a moment.
 constexpr int64_t kSoundLate = 200000;
@@ -41,7 +41,7 @@ Demuxer::~Demuxer()
 void Demuxer::start(int serial)
 {
     m_serial = serial;
-    enterPart(0);
+    m_part = 0;
     m_thread = std::thread(&Demuxer::run, this);
 }
 
@@ -178,10 +178,6 @@ bool Demuxer::stopOrSeek()
 void Demuxer::seekTo(double target)
 {
     const MediaTimeline &timeline = m_input.timeline();
-    if (timeline.readFromStart()) {
-        readTo(target);
-        return;
-    }
     if (timeline.mapped()) {
         KeyframeLocator locator(m_input.reader(), timeline, m_video ? m_input.videoStream() : -1,
                                 m_audio ? m_input.audioStream() : -1, [this] { return stopOrSeek(); });
@@ -190,7 +186,7 @@ void Demuxer::seekTo(double target)
         if (!place)
             return;
         m_input.reader().seek(place->byte);
-        enterPart(timeline.partAtByte(place->byte));
+        m_part = timeline.partAtByte(place->byte);
         m_needKeyframe = m_video && place->keyframe;
         return;
     }
@@ -259,54 +255,16 @@ bool Demuxer::readSoundFrom(int64_t ts, std::vector<PacketPtr> &read)
     return true;
 }
 
-void Demuxer::readTo(double target)
-{
-    // Read from the start, placed on the timeline, until the sound of the target, a little before it.
-    const double from = target - kSoundLead / 1e6;
-    PacketPtr found = makePacket();
-    int packets = 0;
-    enterPart(0);
-    m_input.reader().readFrom(0, [&](const AVPacket &packet) {
-        if (++packets % 64 == 0 && stopOrSeek())
-            return false;
-        if (av_packet_ref(found.get(), &packet) < 0)
-            return false;
-        place(found.get());
-        const AVStream *stream = m_input.stream(found->stream_index);
-        const int64_t ts = found->pts != AV_NOPTS_VALUE ? found->pts : found->dts;
-        const bool reached = stream && ts != AV_NOPTS_VALUE && found->duration > 0
-                             && ts * av_q2d(stream->time_base) - m_input.startTime() / 1e6 >= from;
-        if (!reached)
-            av_packet_unref(found.get());
-        return !reached;
-    });
-    m_needKeyframe = m_video != nullptr;
-    if (found->data || found->side_data_elems)
-        dispatch(found, true);
-}
-
 void Demuxer::place(AVPacket *packet)
 {
     const MediaTimeline &timeline = m_input.timeline();
     if (!timeline.mapped())
         return;
-    if (packet->pos >= 0 && timeline.partAtByte(packet->pos) != m_part)
-        enterPart(timeline.partAtByte(packet->pos));
+    if (packet->pos >= 0)
+        m_part = timeline.partAtByte(packet->pos);
     const int64_t move = timeline.moveOf(m_part, m_input.startTime());
     const AVStream *stream = m_input.stream(packet->stream_index);
-    if (!stream)
-        return;
-    const int followed = m_input.audioStream() >= 0 ? m_input.audioStream() : m_input.videoStream();
-    if (timeline.readFromStart() && packet->stream_index == followed && packet->duration > 0) {
-        // A stamp the clock does not believe gives way to the place of the packet.
-        const std::optional<int64_t> at = m_input.reader().decodingMicros(packet);
-        const int64_t placed = m_clock.place(at, m_input.reader().durationMicros(packet));
-        if (at != placed) {
-            packet->pts = packet->dts = av_rescale_q(placed + move, AV_TIME_BASE_Q, stream->time_base);
-            return;
-        }
-    }
-    if (move == 0)
+    if (!stream || move == 0)
         return;
     const int64_t ticks = av_rescale_q(move, AV_TIME_BASE_Q, stream->time_base);
     if (packet->pts != AV_NOPTS_VALUE)
@@ -315,14 +273,7 @@ void Demuxer::place(AVPacket *packet)
         packet->dts += ticks;
 }
 
-void Demuxer::enterPart(size_t part)
-{
-    m_part = part;
-    const MediaTimeline &timeline = m_input.timeline();
-    m_clock.restart(timeline.mapped() ? timeline.part(part).stamp : 0);
-}
-
-void Demuxer::dispatch(PacketPtr &packet, bool placed)
+void Demuxer::dispatch(PacketPtr &packet)
 {
     PacketQueue *target = nullptr;
     if (m_video && packet->stream_index == m_input.videoStream())
@@ -336,8 +287,7 @@ void Demuxer::dispatch(PacketPtr &packet, bool placed)
         }
         m_needKeyframe = false;
     }
-    if (!placed)
-        place(packet.get());
+    place(packet.get());
     markRead(packet.get());
     if (target) {
         target->put(std::move(packet), m_serial);

@@ -1,7 +1,6 @@
 #ifndef RQ_DEMUXER_H
 #define RQ_DEMUXER_H
 
-#include "codec/linkclock.h"
 #include "codec/mediainput.h"
 #include "codec/packetqueue.h"
 #include "codec/subtitledecoder.h"
@@ -46,18 +45,12 @@ private:
     void markRead(const AVPacket *packet);
     // Carries out a seek to target (seconds on the timeline), unless a stop or a newer seek comes meanwhile.
     void seekTo(double target);
-    // Where a part can be reached only from the start of the input: reads from there to the target.
-    void readTo(double target);
     bool stopOrSeek();
-    // Moves the packet's timestamps onto the timeline by the part of the input it was read from; where the parts
-    // are read from their start, the packets of the stream the timeline follows to where the part's clock places
-    // them, as its scan did.
+    // Moves the packet's timestamps onto the timeline by the part of the input it was read from.
     void place(AVPacket *packet);
-    // The part the packets come from, its clock started afresh.
-    void enterPart(size_t part);
-    // Into the queue of its stream, or to the subtitles, placed unless it is already; packet is left empty for the
+    // Into the queue of its stream, or to the subtitles, placed on the timeline; packet is left empty for the
     // next read.
-    void dispatch(PacketPtr &packet, bool placed = false);
+    void dispatch(PacketPtr &packet);
     // The container's own seek to ts (microseconds, with the start time), and the packets read from there as
     // landBefore gives them.
     std::vector<PacketPtr> land(int64_t ts);
@@ -88,7 +81,6 @@ private:
     SyncState *m_sync;
     // The part of the timeline the last packet was read from, for packets that do not say where they lie.
     size_t m_part = 0;
-    LinkClock m_clock;
     // After a seek by bytes to a keyframe, the pictures start with it.
     bool m_needKeyframe = false;
     const int64_t m_readAhead;

@@ -1,7 +1,7 @@
 #include "codec/mediainput.h"
 
 #include "codec/numeric.h"
-#include "codec/ogglinks.h"
+#include "codec/oggchain.h"
 #include "codec/timelinescanner.h"
 
 #include <sys/stat.h>
@@ -16,8 +16,6 @@ namespace {
 constexpr int kMostSampleRate = 768000;
 // How much of a stream without headers is read to learn its streams, in microseconds.
 constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
-// The largest Ogg file read through for its links when it opens.
-constexpr int64_t kMostReadThrough = int64_t(64) << 20;
 
 int interruptRequested(void *opaque)
 {
@@ -41,6 +39,7 @@ bool decodable(const AVStream *st)
 MediaInput::~MediaInput()
 {
     // A custom AVIOContext outlives the demuxer that reads it.
+    m_chain.reset();
     m_context.reset();
     m_io.reset();
 }
@@ -53,10 +52,7 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
     AVFormatContext *ctx = avformat_alloc_context();
     if (!ctx)
         return false;
-    if (abort) {
-        ctx->interrupt_callback.callback = interruptRequested;
-        ctx->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
-    }
+    setInterrupt(ctx, abort);
     if (source.isCustomIO()) {
         m_io = source.takeIO();
         m_owner = source.owner();
@@ -88,8 +84,24 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
     const AVStream *video = stream(m_video);
     if (!m_cells.empty() && video && video->start_time != AV_NOPTS_VALUE)
         m_startTime = av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q);
+    if (std::string(ctx->iformat->name) == "ogg" && !m_path.empty()) {
+        m_chain = OggChain::open(m_path, findOggLinks(m_reader), ctx, m_video, m_audio, abort);
+        // A chain's timeline counts from its first link's start; a single link is read on from its first sound.
+        if (m_chain)
+            m_startTime = 0;
+        else
+            m_reader.seekTime(m_startTime);
+    }
     findTimeline();
     return m_video >= 0 || m_audio >= 0;
+}
+
+void MediaInput::setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort)
+{
+    if (!abort)
+        return;
+    context->interrupt_callback.callback = interruptRequested;
+    context->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
 }
 
 std::vector<int> MediaInput::programsWithStreams(const AVFormatContext *context)
@@ -114,31 +126,28 @@ MediaTimeline MediaInput::scanTimeline(PacketReader &reader, const AVFormatConte
                                        int64_t startTime, int64_t duration, const std::vector<SourceCell> &cells)
 {
     // MPEG program and transport streams, whose timestamps may start again and whose reading a seek to a byte
-    // starts afresh there; chained Ogg, whose links each count from 0 and can be read only from their start.
+    // starts afresh there. A chained Ogg file is read link by link instead.
     const int reference = sound >= 0 ? sound : video;
     const std::string format = context->iformat->name;
-    const bool ogg = format == "ogg";
-    if ((format != "mpegts" && format != "mpeg" && !ogg) || reference < 0 || !context->pb
-        || !(context->pb->seekable & AVIO_SEEKABLE_NORMAL) || (ogg && reader.size() > kMostReadThrough))
+    if ((format != "mpegts" && format != "mpeg") || reference < 0 || !context->pb
+        || !(context->pb->seekable & AVIO_SEEKABLE_NORMAL))
         return MediaTimeline();
     std::vector<int> streams;
     for (int stream : {video, sound})
         if (stream >= 0)
             streams.push_back(stream);
     TimelineScanner scanner(reader, streams, reference, sound >= 0);
-    MediaTimeline timeline = ogg ? scanner.scanThrough(startTime, findOggLinks(reader))
-                             : cells.empty() ? scanner.scanFile(startTime, duration) : scanner.scanCells(cells, startTime);
-    // An Ogg file of one link is searched by its own timestamps, and read again from its first sound.
-    if (ogg && timeline.partCount() == 1) {
-        reader.seekTime(startTime);
-        return MediaTimeline();
-    }
+    MediaTimeline timeline = cells.empty() ? scanner.scanFile(startTime, duration) : scanner.scanCells(cells, startTime);
     reader.seek(0);
     return timeline;
 }
 
 void MediaInput::findTimeline()
 {
+    if (m_chain) {
+        m_duration = m_chain->duration();
+        return;
+    }
     const int64_t containerDuration = m_context->duration > 0 ? m_context->duration : 0;
     m_timeline = scanTimeline(m_reader, m_context.get(), m_video, m_audio, m_startTime, containerDuration, m_cells);
     if (m_durationHint > 0)
@@ -168,13 +177,17 @@ AVStream *MediaInput::stream(int index) const
 int MediaInput::readPacket(AVPacket *packet)
 {
     const std::lock_guard<std::mutex> lock(m_reading);
-    return av_read_frame(m_context.get(), packet);
+    return m_chain ? m_chain->read(packet) : av_read_frame(m_context.get(), packet);
 }
 
 int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
 {
     const std::lock_guard<std::mutex> lock(m_reading);
-    return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
+    if (!m_chain)
+        return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
+    // A chain is sought on its own timeline, to the time at or before the target.
+    const AVStream *st = stream >= 0 ? m_context->streams[stream] : nullptr;
+    return m_chain->seek(st ? av_rescale_q(target, st->time_base, AV_TIME_BASE_Q) : target);
 }
 
 int MediaInput::programCount() const

@@ -4,9 +4,11 @@
 #include "codec/ffptr.h"
 #include "codec/mediasource.h"
 #include "codec/mediatimeline.h"
+#include "codec/oggchain.h"
 #include "codec/packetreader.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -27,6 +29,8 @@ public:
     // when set, interrupts blocking reads.
     bool open(MediaSource source, const std::atomic<bool> *abort);
 
+    // Makes abort, when set, interrupt the context's blocking reads.
+    static void setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort);
     // avformat_find_stream_info, reading as far as streams without headers need.
     static int findStreamInfo(AVFormatContext *context);
     // The programs of a container that hold pictures or sound: a transport stream may list empty ones first.
@@ -36,7 +40,7 @@ public:
     // The picture and sound streams a program plays (-1: none): the largest picture, the default sound.
     static std::pair<int, int> playedStreams(const AVFormatContext *context, int program);
     // The parts of the timeline of a container whose timestamps may start again or jump, read from the start
-    // once found; an empty timeline for the others. streams: those played, sound the one sampled; cells: a
+    // once found; an empty timeline for the others (a chained Ogg file is read link by link). streams: those played, sound the one sampled; cells: a
     // disc title's, when known.
     static MediaTimeline scanTimeline(PacketReader &reader, const AVFormatContext *context, int video, int sound,
                                       int64_t startTime, int64_t duration, const std::vector<SourceCell> &cells);
@@ -82,6 +86,8 @@ private:
     std::string m_path;
     IOContextPtr m_io;
     std::shared_ptr<void> m_owner;
+    // A chained Ogg file's links, read in place of the context.
+    std::unique_ptr<OggChain> m_chain;
     PacketReader m_reader{nullptr, &m_reading};
     MediaTimeline m_timeline;
     std::vector<SourceCell> m_cells;

@@ -4,6 +4,7 @@
 #include "codec/ffptr.h"
 #include "codec/mediainput.h"
 #include "codec/numeric.h"
+#include "codec/ogglinks.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -224,6 +225,18 @@ bool MediaProbe::openFile(const char *path)
     const FormatContextPtr context(raw);
     if (MediaInput::findStreamInfo(context.get()) < 0 || context->nb_streams == 0)
         return false;
+    if (std::string(context->iformat->name) == "ogg") {
+        // A chained Ogg file is as long as its links, one after another, as the player places them.
+        PacketReader reader(context.get());
+        const std::vector<OggLink> links = findOggLinks(reader);
+        int64_t length = 0;
+        for (const OggLink &link : links)
+            length += link.length;
+        if (links.size() > 1) {
+            take(describeFile(context.get(), micros(length, AV_TIME_BASE_Q), true));
+            return true;
+        }
+    }
     const MediaTimeline timeline = timelineOf(context.get());
     const uint64_t duration = timeline.mapped() ? micros(saturated<int64_t>(timeline.length() * 1e6), AV_TIME_BASE_Q)
                                                 : micros(context->duration, AV_TIME_BASE_Q);

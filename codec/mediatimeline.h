@@ -8,7 +8,7 @@
 namespace rq {
 
 // The one timeline of a medium whose timestamps may start again or jump (joined MPEG transport streams, the
-// cells of a DVD title, chained Ogg): its parts in the order of the bytes, each with its own clock, placed end
+// cells of a DVD title): its parts in the order of the bytes, each with its own clock, placed end
 // to end. Found once when the medium opens and kept as it is, so that every seek reaches every part and the
 // length never changes.
 class MediaTimeline
@@ -22,16 +22,10 @@ public:
     };
 
     MediaTimeline() = default;
-    // readFromStart: a part is reached only by reading the input from its start, as the container cannot start
-    // reading in the middle of a part other than the first (chained Ogg).
-    explicit MediaTimeline(std::vector<Part> parts, bool readFromStart = false)
-        : m_parts(std::move(parts)), m_readFromStart(readFromStart)
-    {
-    }
+    explicit MediaTimeline(std::vector<Part> parts) : m_parts(std::move(parts)) {}
 
     // False for a medium whose container is searched by its own timestamps.
     bool mapped() const { return !m_parts.empty(); }
-    bool readFromStart() const { return m_readFromStart; }
     size_t partCount() const { return m_parts.size(); }
     const Part &part(size_t index) const { return m_parts[index]; }
     double length() const;
@@ -47,7 +41,6 @@ public:
 
 private:
     std::vector<Part> m_parts;
-    bool m_readFromStart = false;
 };
 
 }

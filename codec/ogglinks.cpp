@@ -1,63 +1,254 @@
 #include "codec/ogglinks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 
 namespace rq {
 
 namespace {
-// A page header: the capture pattern, the version (0), the type, ... and last the count of segments, whose table
-// follows.
+// A page header: the capture pattern, the version (0), the type, the granule position, the serial number, ... and
+// last the count of segments, whose table follows.
 constexpr char kCapture[] = "OggS";
 constexpr int kCaptureSize = 4;
 constexpr int kVersion = 4;
 constexpr int kType = 5;
+constexpr int kGranule = 6;
+constexpr int kSerial = 14;
+constexpr int kSequence = 18;
 constexpr int kHeader = 27;
 constexpr unsigned char kBeginsStream = 0x02;
-// How much is read at a time looking for a page past a damaged one.
-constexpr int kSearch = 64 << 10;
+// How much of a stream's first packet says its codec and clock.
+constexpr int kIdentification = 48;
+// The reads of the walk: each page is looked at in a block already read.
+constexpr int kBlock = 1 << 20;
+// Past this size a file whose last pages are its first link's, as far on in their numbering as the sizes of its
+// first pages say, is taken as one link without a walk through all its pages: a large Ogg file is mostly a film.
+constexpr int64_t kMostWalked = int64_t(64) << 20;
+// How far into such a file the sizes of the pages are measured, and how far before its end its last pages are read.
+constexpr int64_t kMeasured = 1 << 20;
+constexpr int64_t kTail = 1 << 20;
+// How far the last page's number may lie from where the sizes of the first pages place it.
+constexpr double kNumberingSlack = 0.25;
+// Pages of a stream that make its measure.
+constexpr int kMeasuredPages = 16;
 
-// The next capture pattern from byte on; -1 when the input ends first.
-int64_t nextCapture(PacketReader &reader, int64_t byte)
+uint32_t le32(const unsigned char *p)
 {
-    std::vector<unsigned char> block(kSearch);
-    for (;;) {
-        const int read = reader.readBytes(byte, block.data(), kSearch);
-        const auto end = block.begin() + read;
-        const auto found = std::search(block.begin(), end, kCapture, kCapture + kCaptureSize);
-        if (found != end)
-            return byte + (found - block.begin());
-        if (read < kSearch)
-            return -1;
-        // A pattern cut at the end of the block is found whole in the next.
-        byte += kSearch - (kCaptureSize - 1);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t be32(const unsigned char *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// What the granule positions of one stream count, from its first packet.
+struct StreamClock {
+    int64_t rate = 0;          // granules a second; 0 for a codec whose granules are not read here
+    int64_t preskip = 0;       // granules before the sound's start (Opus)
+    int keyframeShift = -1;    // Theora: granules are a keyframe's number shifted, plus frames since it
+    int64_t frameDuration = 1; // Theora: granules (frames) count in rate / frameDuration a second
+    int64_t last = -1;         // the last granule position seen
+    int64_t pages = 0;         // its pages seen
+
+    static StreamClock of(const unsigned char *p, int size)
+    {
+        StreamClock clock;
+        if (size >= 16 && std::memcmp(p, "\x01vorbis", 7) == 0) {
+            clock.rate = le32(p + 12);
+        } else if (size >= 12 && std::memcmp(p, "OpusHead", 8) == 0) {
+            clock.rate = 48000;
+            clock.preskip = p[10] | p[11] << 8;
+        } else if (size >= 30 && std::memcmp(p, "\x7f" "FLAC", 5) == 0) {
+            // The sample rate: 20 bits into the STREAMINFO block that follows the mapping's own header.
+            clock.rate = int64_t(p[27]) << 12 | p[28] << 4 | p[29] >> 4;
+        } else if (size >= 42 && std::memcmp(p, "\x80theora", 7) == 0) {
+            clock.rate = be32(p + 22);
+            clock.frameDuration = be32(p + 26);
+            clock.keyframeShift = (p[40] & 0x03) << 3 | p[41] >> 5;
+        }
+        if (clock.rate <= 0 || clock.frameDuration <= 0)
+            clock.rate = 0;
+        return clock;
     }
-}
-}
 
-std::vector<int64_t> findOggLinks(PacketReader &reader)
+    // Where the stream's sound or pictures end on its own clock, microseconds; nullopt when not known.
+    std::optional<int64_t> end() const
+    {
+        if (rate <= 0 || last < 0)
+            return std::nullopt;
+        int64_t units = last;
+        if (keyframeShift >= 0) {
+            const int shift = std::min(keyframeShift, 62);
+            units = (last >> shift) + (last & ((int64_t(1) << shift) - 1));
+        }
+        return av_rescale(units - preskip, int64_t(AV_TIME_BASE) * frameDuration, rate);
+    }
+
+    int64_t origin() const { return rate > 0 ? -av_rescale(preskip, AV_TIME_BASE, rate) : 0; }
+};
+
+// The input read a block at a time.
+class Blocks
 {
-    std::vector<int64_t> starts;
-    unsigned char page[kHeader + 255];
-    // Whether the page before began a stream, as at the start of the input.
-    bool beginning = true;
-    int64_t at = 0;
-    while (at >= 0 && reader.readBytes(at, page, kHeader) == kHeader) {
+public:
+    explicit Blocks(PacketReader &reader) : m_reader(reader), m_data(kBlock) {}
+
+    // size bytes from byte on, or null when the input ends first.
+    const unsigned char *at(int64_t byte, int size)
+    {
+        if (byte < m_at || byte + size > m_at + m_size) {
+            m_at = byte;
+            m_size = std::max(0, m_reader.readBytes(byte, m_data.data(), kBlock));
+        }
+        return byte + size <= m_at + m_size ? m_data.data() + (byte - m_at) : nullptr;
+    }
+
+    // The next capture pattern from byte on; -1 when the input ends first.
+    int64_t nextCapture(int64_t byte)
+    {
+        for (;;) {
+            const unsigned char *block = at(byte, kCaptureSize);
+            if (!block)
+                return -1;
+            const unsigned char *end = m_data.data() + m_size;
+            const unsigned char *found = std::search(block, end, kCapture, kCapture + kCaptureSize);
+            if (found != end)
+                return byte + (found - block);
+            // A pattern cut at the end of the block is found whole in the next.
+            byte += (end - block) - (kCaptureSize - 1);
+        }
+    }
+
+private:
+    PacketReader &m_reader;
+    std::vector<unsigned char> m_data;
+    int64_t m_at = 0;
+    int m_size = 0;
+};
+
+// One page's header as the walks read it.
+struct Page {
+    int64_t byte = 0;
+    int64_t size = 0;
+    int headerSize = 0;
+    bool begins = false;
+    uint32_t serial = 0;
+    uint32_t number = 0;
+    int64_t granule = 0;
+};
+
+// The page at byte, or the next one after damage; nullopt when the input ends first.
+std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
+{
+    while (at >= 0) {
+        const unsigned char *page = blocks.at(at, kHeader);
+        if (!page)
+            return std::nullopt;
         const int segments = page[kHeader - 1];
         if (std::memcmp(page, kCapture, kCaptureSize) != 0 || page[kVersion] != 0
-            || reader.readBytes(at + kHeader, page + kHeader, segments) != segments) {
-            at = nextCapture(reader, at + 1);
+            || !(page = blocks.at(at, kHeader + segments))) {
+            at = blocks.nextCapture(at + 1);
             continue;
         }
-        const bool begins = page[kType] & kBeginsStream;
-        if (begins && !beginning)
-            starts.push_back(at);
-        beginning = begins;
-        at += kHeader + segments;
+        Page found;
+        found.byte = at;
+        found.headerSize = kHeader + segments;
+        found.size = found.headerSize;
         for (int i = 0; i < segments; ++i)
-            at += page[kHeader + i];
+            found.size += page[kHeader + i];
+        found.begins = page[kType] & kBeginsStream;
+        found.serial = le32(page + kSerial);
+        found.number = le32(page + kSequence);
+        found.granule = int64_t(uint64_t(le32(page + kGranule)) | uint64_t(le32(page + kGranule + 4)) << 32);
+        return found;
     }
-    return starts;
+    return std::nullopt;
+}
+
+// Whether the last pages of the input, read from its tail, are those of the first link's streams, numbered as far
+// on as the sizes of the pages measured up to measuredTo say; if so, the streams take their last granule positions.
+bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<uint32_t, StreamClock> &streams)
+{
+    const auto measured = std::max_element(streams.begin(), streams.end(), [](const auto &a, const auto &b) {
+        return a.second.pages < b.second.pages;
+    });
+    if (measured == streams.end() || measured->second.pages < kMeasuredPages)
+        return false;
+    std::map<uint32_t, Page> last;
+    for (std::optional<Page> page = pageFrom(blocks, blocks.nextCapture(size - kTail)); page;
+         page = pageFrom(blocks, page->byte + page->size)) {
+        if (page->begins || !streams.count(page->serial))
+            return false;
+        last[page->serial] = *page;
+    }
+    const auto tail = last.find(measured->first);
+    if (tail == last.end())
+        return false;
+    const double expected = double(measured->second.pages) * double(size) / double(measuredTo);
+    if (std::abs(tail->second.number - expected) > kNumberingSlack * expected)
+        return false;
+    for (const auto &[serial, page] : last)
+        if (page.granule >= 0)
+            streams[serial].last = page.granule;
+    return true;
+}
+
+// Ends the link that the streams belong to at end, with its length from them.
+OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamClock> &streams)
+{
+    OggLink link;
+    link.byte = byte;
+    link.end = end;
+    bool timed = false;
+    for (const auto &[serial, clock] : streams) {
+        if (!clock.end())
+            continue;
+        // The link's sound starts where its earliest stream's does, and ends where the last one ends.
+        link.origin = timed ? std::min(link.origin, clock.origin()) : clock.origin();
+        link.length = std::max(link.length, *clock.end() - link.origin);
+        timed = true;
+    }
+    return link;
+}
+}
+
+std::vector<OggLink> findOggLinks(PacketReader &reader)
+{
+    std::vector<OggLink> links;
+    Blocks blocks(reader);
+    const int64_t size = reader.size();
+    std::map<uint32_t, StreamClock> streams;
+    // Whether the page before began a stream, as at the start of the input.
+    bool beginning = true;
+    bool measured = false;
+    int64_t linkStart = 0;
+    for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
+        if (page->begins && !beginning) {
+            links.push_back(closeLink(linkStart, page->byte, streams));
+            streams.clear();
+            linkStart = page->byte;
+        }
+        beginning = page->begins;
+        if (page->begins) {
+            const int body = int(std::min<int64_t>(page->size - page->headerSize, kIdentification));
+            if (const unsigned char *first = blocks.at(page->byte + page->headerSize, body))
+                streams[page->serial] = StreamClock::of(first, body);
+        } else if (const auto stream = streams.find(page->serial); stream != streams.end()) {
+            ++stream->second.pages;
+            if (page->granule >= 0)
+                stream->second.last = page->granule;
+        }
+        if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {
+            measured = true;
+            if (endsInFirstLink(blocks, size, page->byte, streams))
+                return {closeLink(0, size, streams)};
+        }
+    }
+    links.push_back(closeLink(linkStart, size, streams));
+    return links;
 }
 
 }

@@ -7,10 +7,18 @@
 
 namespace rq {
 
-// Where each link of a chained Ogg file but the first starts: at the first of the pages that begin its streams,
-// which come after a page of the link before. Read from the pages' own headers, page by page; past a damaged
-// page, from the next capture pattern on.
-std::vector<int64_t> findOggLinks(PacketReader &reader);
+// One link of a chained Ogg file: a whole Ogg stream of its own, with its own codecs, rates and headers.
+struct OggLink {
+    int64_t byte = 0;   // where its first page starts
+    int64_t end = 0;    // where the next link starts, or the input ends
+    int64_t origin = 0; // the time its sound starts at on its own clock, microseconds (an Opus pre-skip is before 0)
+    int64_t length = 0; // microseconds, from the last granule positions of its streams
+};
+
+// The links of an Ogg file, read from the pages' own headers: a link starts at the first of the pages that begin
+// its streams, after a page of the link before; past a damaged page, the reading goes on from the next capture
+// pattern. Only headers and the first packet of each stream are looked at, read in large blocks.
+std::vector<OggLink> findOggLinks(PacketReader &reader);
 
 }
 

@@ -1,7 +1,5 @@
 #include "codec/timelinescanner.h"
 
-#include "codec/linkclock.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -184,38 +182,6 @@ MediaTimeline TimelineScanner::scanFile(int64_t startTime, int64_t duration)
             parts[i].start = parts[i - 1].start + parts[i - 1].length;
     }
     return MediaTimeline(std::move(parts));
-}
-
-MediaTimeline TimelineScanner::scanThrough(int64_t startTime, const std::vector<int64_t> &links)
-{
-    std::vector<MediaTimeline::Part> parts(1);
-    parts[0].stamp = startTime;
-    for (int64_t byte : links) {
-        MediaTimeline::Part part;
-        part.byte = byte;
-        parts.push_back(part);
-    }
-    // The first packet of a later link without a stamp plays at 0, where a link's time starts.
-    std::vector<LinkClock> clocks(parts.size());
-    clocks[0].restart(startTime);
-    size_t link = 0;
-    m_reader.readFrom(0, [&](const AVPacket &packet) {
-        // The headers of a link are packets without a length.
-        if (packet.stream_index != m_reference || packet.duration <= 0)
-            return true;
-        while (link + 1 < parts.size() && packet.pos >= parts[link + 1].byte)
-            ++link;
-        clocks[link].place(m_reader.decodingMicros(&packet), m_reader.durationMicros(&packet));
-        return true;
-    });
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            parts[i].stamp = clocks[i].first().value_or(0);
-            parts[i].start = parts[i - 1].start + parts[i - 1].length;
-        }
-        parts[i].length = std::max<int64_t>(0, clocks[i].end() - parts[i].stamp) / 1e6;
-    }
-    return MediaTimeline(std::move(parts), true);
 }
 
 MediaTimeline TimelineScanner::scanCells(const std::vector<SourceCell> &cells, int64_t startTime)

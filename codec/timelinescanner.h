@@ -10,11 +10,11 @@
 namespace rq {
 
 // Finds the parts of a medium's timeline. In a file, by the timestamps of one stream sampled through its
-// bytes, or all of them where a container cannot start reading anywhere: where they go back, or jump further
+// bytes: where they go back, or jump further
 // ahead than the stream's pace explains, a new part starts. Sound
 // is continuous, so a jump of a few seconds is one; pictures alone may stand for a while (a slideshow), so
 // only a long jump is. On a disc, from the title's cells: a cell whose timestamps do not go on from the cell
-// before starts a part. In a chained Ogg file, each link is a part.
+// before starts a part.
 class TimelineScanner
 {
 public:
@@ -26,9 +26,6 @@ public:
     // sound ends, which containers estimate, or with the container's length where that cannot be read.
     MediaTimeline scanFile(int64_t startTime, int64_t duration);
     MediaTimeline scanCells(const std::vector<SourceCell> &cells, int64_t startTime);
-    // A file read from start to end, for containers that cannot start reading in the middle of a part (chained
-    // Ogg), whose parts start where the container says: links, the bytes of every part but the first.
-    MediaTimeline scanThrough(int64_t startTime, const std::vector<int64_t> &links);
 
 private:
     using Stamp = PacketReader::Stamp;

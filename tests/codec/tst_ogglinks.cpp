@@ -4,6 +4,8 @@
 #include "waitforvalue.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <algorithm>
@@ -20,6 +22,50 @@ constexpr double kWholeLastPacket = 0.025;
 bool ofTheLinks(double length, double sum, int links)
 {
     return length >= sum - 0.01 && length <= sum + links * kWholeLastPacket;
+}
+
+// The sum of the lengths ffprobe reads of a chain's links, each file alone, written beside the chain as it was made.
+double linksLength(const QString &file)
+{
+    QFile sum(QString::fromUtf8(fixture(file)) + QStringLiteral(".length"));
+    return sum.open(QIODevice::ReadOnly) ? sum.readAll().trimmed().toDouble() : -1;
+}
+
+// How far from its tone's bin a spectrum's peak may lie: the window catches a little of the sound around it. A
+// link played at another rate than its own moves its tone further.
+constexpr int kToneBins = 2;
+
+// The frequency at the peak of the spectrum.
+double peakHz(const Spectrum &s)
+{
+    return s.peak * (s.rate / 2.0) / (s.length / 2);
+}
+
+// Plays from where the player stands until the end, reading the position with the wall time of the play: it runs
+// on with the sound, never back, to the length, which comes at the wall clock's pace.
+void playsToTheEnd(uint64_t player, double from)
+{
+    const double length = codecGetDuration(player) / 1e6;
+    QElapsedTimer played;
+    played.start();
+    std::vector<std::pair<double, double>> positions;
+    const auto ended = [&] {
+        positions.emplace_back(played.nsecsElapsed() / 1e9, codecGetCurrentTime(player) / 1e6);
+        return codecIsEndReached(player) != 0;
+    };
+    QVERIFY(waitForValue(ended, [](bool end) { return end; }, int((length - from) * 1000) + 30000));
+    const double end = positions.back().first;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const auto [wall, position] = positions[i];
+        const double before = i > 0 ? positions[i - 1].second : from;
+        QVERIFY2(position >= before, qPrintable(QStringLiteral("from %1 s back to %2 s").arg(before).arg(position)));
+        QVERIFY2(qAbs(position - std::min(from + wall, length)) <= 0.5,
+                 qPrintable(QStringLiteral("%1 s after %2 s of play from %3 s").arg(position).arg(wall).arg(from)));
+    }
+    QVERIFY2(qAbs(positions.back().second - length) <= 0.3, qPrintable(QString::number(positions.back().second)));
+    // The sound is played in real time: it ends after the rest of the length, and not much later on a loaded machine.
+    QVERIFY2(end >= length - from - 0.3 && end <= length - from + 1.5,
+             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(end).arg(length - from)));
 }
 
 double probedLength(const QByteArray &path)
@@ -47,6 +93,10 @@ private slots:
     void playRunsThroughEveryLink();
     void seeksLandInTheirLink_data();
     void seeksLandInTheirLink();
+    void chainsAsMadeHaveTheLinksLength_data();
+    void chainsAsMadeHaveTheLinksLength();
+    void playCrossesAJoinToTheEnd_data();
+    void playCrossesAJoinToTheEnd();
 
 private:
     uint64_t m_player = 0;
@@ -103,28 +153,8 @@ void TestOggLinks::playRunsThroughEveryLink()
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
     const double length = codecGetDuration(m_player) / 1e6;
     QVERIFY2(ofTheLinks(length, sum, links), qPrintable(QString::number(length)));
-    QElapsedTimer played;
-    played.start();
     QVERIFY(codecPlay(m_player));
-    // Each position read with the wall time of the play it was read at.
-    std::vector<std::pair<double, double>> positions;
-    const auto ended = [&] {
-        positions.emplace_back(played.nsecsElapsed() / 1e9, codecGetCurrentTime(m_player) / 1e6);
-        return codecIsEndReached(m_player) != 0;
-    };
-    QVERIFY(waitForValue(ended, [](bool end) { return end; }, int(length * 1000) + 30000));
-    const double end = positions.back().first;
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const auto [wall, position] = positions[i];
-        const double before = i > 0 ? positions[i - 1].second : 0;
-        QVERIFY2(position >= before, qPrintable(QStringLiteral("from %1 s back to %2 s").arg(before).arg(position)));
-        QVERIFY2(qAbs(position - std::min(wall, length)) <= 0.5,
-                 qPrintable(QStringLiteral("%1 s after %2 s of play").arg(position).arg(wall)));
-    }
-    QVERIFY2(qAbs(positions.back().second - length) <= 0.3, qPrintable(QString::number(positions.back().second)));
-    // The sound is played in real time: it ends after the length, and not much later on a loaded machine.
-    QVERIFY2(end >= length - 0.3 && end <= length + 1.5,
-             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(end).arg(length)));
+    playsToTheEnd(m_player, 0);
 }
 
 void TestOggLinks::seeksLandInTheirLink_data()
@@ -137,6 +167,14 @@ void TestOggLinks::seeksLandInTheirLink_data()
     QTest::newRow("the fifth of twenty links") << QStringLiteral("chainedtwenty.ogg") << 4.1 << 440;
     QTest::newRow("the last of twenty links") << QStringLiteral("chainedtwenty.ogg") << 17.2 << 880;
     QTest::newRow("the link stamped from 2^62") << QStringLiteral("chainedfar.ogg") << 3.0 << 880;
+    // Files encoded one by one and joined, the last link's tone told apart from the one before.
+    QTest::newRow("Vorbis at 48 kHz after 44.1 kHz") << QStringLiteral("chainrates.ogg") << 3.0 << 880;
+    QTest::newRow("Vorbis -q 1 after -q 8, other codebooks") << QStringLiteral("chaincodebooks.ogg") << 3.0 << 880;
+    QTest::newRow("Opus after Opus") << QStringLiteral("chainopus.ogg") << 3.0 << 880;
+    QTest::newRow("FLAC mono after stereo") << QStringLiteral("chainflacmono.ogg") << 3.0 << 880;
+    QTest::newRow("FLAC after Opus after Vorbis") << QStringLiteral("chainmixed.ogg") << 5.0 << 1320;
+    QTest::newRow("the third of three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 5.0 << 1320;
+    QTest::newRow("the third FLAC link past 64 MiB") << QStringLiteral("chainlarge.ogg") << 330.0 << 1320;
 }
 
 void TestOggLinks::seeksLandInTheirLink()
@@ -144,6 +182,8 @@ void TestOggLinks::seeksLandInTheirLink()
     QFETCH(QString, file);
     QFETCH(double, target);
     QFETCH(int, tone);
+    if (!QFile::exists(QString::fromUtf8(fixture(file))))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
     const uint64_t length = codecGetDuration(m_player);
     QVERIFY(codecPlay(m_player));
@@ -154,8 +194,94 @@ void TestOggLinks::seeksLandInTheirLink()
         return !s.silent && s.time >= from && s.time < to;
     });
     QVERIFY2(!s.silent && s.time >= from && s.time < to, qPrintable(QStringLiteral("heard at %1 us").arg(s.time)));
-    QCOMPARE(s.peak > binOf(660, s) ? 880 : 440, tone);
+    QVERIFY2(qAbs(s.peak - binOf(tone, s)) <= kToneBins, qPrintable(QStringLiteral("heard %1 Hz").arg(peakHz(s))));
     QCOMPARE(codecGetDuration(m_player), length);
+}
+
+void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("links");
+    QTest::newRow("Vorbis 44.1 kHz, then 48 kHz") << QStringLiteral("chainrates.ogg") << 2;
+    QTest::newRow("Vorbis -q 8, then -q 1") << QStringLiteral("chaincodebooks.ogg") << 2;
+    QTest::newRow("Opus, then Opus") << QStringLiteral("chainopus.ogg") << 2;
+    QTest::newRow("FLAC stereo, then mono") << QStringLiteral("chainflacmono.ogg") << 2;
+    QTest::newRow("one FLAC file ten times") << QStringLiteral("chainflacself.ogg") << 10;
+    QTest::newRow("Vorbis, Opus, FLAC") << QStringLiteral("chainmixed.ogg") << 3;
+    QTest::newRow("three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 3;
+    QTest::newRow("three FLAC of one serial past 64 MiB") << QStringLiteral("chainlarge.ogg") << 3;
+}
+
+void TestOggLinks::chainsAsMadeHaveTheLinksLength()
+{
+    QFETCH(QString, file);
+    QFETCH(int, links);
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
+    const double sum = linksLength(file);
+    QVERIFY(sum > 0);
+    // The large chain is larger than any file once read through at the open.
+    QVERIFY(!file.contains(QStringLiteral("large")) || QFileInfo(QString::fromUtf8(path)).size() > (qint64(64) << 20));
+    const double probed = probedLength(path);
+    QVERIFY2(qAbs(probed - sum) <= 0.005 * links, qPrintable(QStringLiteral("probed %1 s of %2 s").arg(probed).arg(sum)));
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double played = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(qAbs(played - sum) <= 0.005 * links, qPrintable(QStringLiteral("played %1 s of %2 s").arg(played).arg(sum)));
+}
+
+void TestOggLinks::playCrossesAJoinToTheEnd_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("join");
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<double>("toTheEnd");
+    // Played from a little before a join: the next link is heard after it, then the end comes at the length. A
+    // long chain is sought near its end once the join is crossed (toTheEnd: seconds before the length, 0: played on).
+    QTest::newRow("Vorbis 44.1 kHz into 48 kHz") << QStringLiteral("chainrates.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Vorbis -q 8 into -q 1") << QStringLiteral("chaincodebooks.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Opus into Opus") << QStringLiteral("chainopus.ogg") << 1.5 << 2.0065 << 880 << 0.0;
+    QTest::newRow("FLAC stereo into mono") << QStringLiteral("chainflacmono.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("one FLAC file into itself") << QStringLiteral("chainflacself.ogg") << 5.9 << 6.4 << 440 << 0.0;
+    QTest::newRow("Vorbis into Opus into FLAC") << QStringLiteral("chainmixed.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Theora+Vorbis into the next") << QStringLiteral("chaintheora.ogg") << 3.5 << 4.0 << 1320 << 0.0;
+    QTest::newRow("FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 149.0 << 150.0 << 880 << 1.5;
+}
+
+void TestOggLinks::playCrossesAJoinToTheEnd()
+{
+    QFETCH(QString, file);
+    QFETCH(double, from);
+    QFETCH(double, join);
+    QFETCH(int, tone);
+    QFETCH(double, toTheEnd);
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(qAbs(length - linksLength(file)) <= 0.1, qPrintable(QString::number(length)));
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    // The next link's sound, heard once past its onset.
+    const quint64 after = quint64((join + 0.2) * 1e6), until = after + 400000;
+    const Spectrum s = waitForSpectrum(m_player, [=](const Spectrum &s) {
+        return !s.silent && s.time >= after && s.time < until;
+    });
+    QVERIFY2(!s.silent && s.time >= after && s.time < until, qPrintable(QStringLiteral("heard at %1 us").arg(s.time)));
+    QVERIFY2(qAbs(s.peak - binOf(tone, s)) <= kToneBins, qPrintable(QStringLiteral("heard %1 Hz").arg(peakHz(s))));
+    if (toTheEnd > 0) {
+        from = length - toTheEnd;
+        QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+        const double sought = from;
+        const double at = waitForValue([&] { return codecGetCurrentTime(m_player) / 1e6; },
+                                       [=](double at) { return qAbs(at - sought) < 0.3; }, 10000);
+        QVERIFY2(qAbs(at - sought) < 0.3, qPrintable(QStringLiteral("at %1 s after a seek to %2 s").arg(at).arg(sought)));
+    } else {
+        from = codecGetCurrentTime(m_player) / 1e6;
+    }
+    playsToTheEnd(m_player, from);
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)

@@ -1,0 +1,271 @@
+#include "codec/oggchain.h"
+
+#include "codec/mediainput.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace rq {
+
+namespace {
+constexpr int kLinkBuffer = 64 << 10;
+// How far outside its link's time a packet's stamp may lie, microseconds.
+constexpr int64_t kMostOutside = 1000000;
+
+void freeParameters(void *, uint8_t *data)
+{
+    auto *parameters = reinterpret_cast<AVCodecParameters *>(data);
+    avcodec_parameters_free(&parameters);
+}
+
+// The stream's codec parameters as a buffer a packet can carry; null when there is no stream or no memory.
+BufferRefPtr parametersOf(const AVStream *stream)
+{
+    if (!stream)
+        return nullptr;
+    AVCodecParameters *parameters = avcodec_parameters_alloc();
+    if (!parameters || avcodec_parameters_copy(parameters, stream->codecpar) < 0) {
+        avcodec_parameters_free(&parameters);
+        return nullptr;
+    }
+    BufferRefPtr buffer(av_buffer_create(reinterpret_cast<uint8_t *>(parameters), sizeof *parameters, freeParameters,
+                                         nullptr, AV_BUFFER_FLAG_READONLY));
+    if (!buffer)
+        avcodec_parameters_free(&parameters);
+    return buffer;
+}
+}
+
+std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<OggLink> links,
+                                         const AVFormatContext *first, int video, int sound,
+                                         const std::atomic<bool> *abort)
+{
+    if (links.size() < 2 || (video < 0 && sound < 0))
+        return nullptr;
+    std::unique_ptr<OggChain> chain(new OggChain);
+    chain->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (chain->m_file < 0)
+        return nullptr;
+    chain->m_abort = abort;
+    chain->m_video = video >= 0 ? first->streams[video] : nullptr;
+    chain->m_sound = sound >= 0 ? first->streams[sound] : nullptr;
+    int64_t start = 0;
+    for (const OggLink &link : links) {
+        chain->m_starts.push_back(start);
+        start += link.length;
+    }
+    chain->m_links = std::move(links);
+    if (!chain->enter(0))
+        return nullptr;
+    return chain;
+}
+
+OggChain::~OggChain()
+{
+    // The demuxer goes before the I/O it reads through, and that before the file.
+    m_context.reset();
+    m_io.reset();
+    if (m_file >= 0)
+        ::close(m_file);
+}
+
+int64_t OggChain::duration() const
+{
+    return m_starts.back() + m_links.back().length;
+}
+
+bool OggChain::enter(size_t link)
+{
+    m_context.reset();
+    m_io.reset();
+    m_videoParameters.reset();
+    m_soundParameters.reset();
+    m_landed.reset();
+    m_link = link;
+    m_nextSound = m_links[link].origin;
+    m_nextVideo = INT64_MIN;
+    m_position = 0;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kLinkBuffer));
+    if (!buffer)
+        return false;
+    m_io.reset(avio_alloc_context(buffer, kLinkBuffer, 0, this, readBytes, nullptr, seekBytes));
+    if (!m_io) {
+        av_free(buffer);
+        return false;
+    }
+    AVFormatContext *context = avformat_alloc_context();
+    if (!context)
+        return false;
+    context->pb = m_io.get();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    MediaInput::setInterrupt(context, m_abort);
+    // avformat_open_input frees the context when it fails.
+    if (avformat_open_input(&context, "", av_find_input_format("ogg"), nullptr) < 0)
+        return false;
+    m_context.reset(context);
+    // Some mappings (FLAC) give the channels only once a packet was read.
+    if (MediaInput::findStreamInfo(context) < 0)
+        return false;
+    const auto [video, sound] = MediaInput::playedStreams(context, -1);
+    m_linkVideo = m_video ? video : -1;
+    m_linkSound = m_sound ? sound : -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        context->streams[i]->discard = int(i) == m_linkVideo || int(i) == m_linkSound ? AVDISCARD_DEFAULT
+                                                                                      : AVDISCARD_ALL;
+    m_videoParameters = parametersOf(m_linkVideo >= 0 ? context->streams[m_linkVideo] : nullptr);
+    m_soundParameters = parametersOf(m_linkSound >= 0 ? context->streams[m_linkSound] : nullptr);
+    return true;
+}
+
+int OggChain::read(AVPacket *packet)
+{
+    for (;;) {
+        int result = m_context ? av_read_frame(m_context.get(), packet) : AVERROR_EOF;
+        if (m_landed) {
+            av_packet_unref(packet);
+            av_packet_move_ref(packet, m_landed.get());
+            m_landed.reset();
+            result = 0;
+        }
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT)
+            return result;
+        if (result < 0) {
+            // The end of a link, or a damage it cannot read past: the next link goes on.
+            if (m_link + 1 >= m_links.size())
+                return result;
+            enter(m_link + 1);
+            continue;
+        }
+        const bool video = packet->stream_index == m_linkVideo;
+        const bool sound = packet->stream_index == m_linkSound;
+        AVBufferRef *parameters = video ? m_videoParameters.get() : m_soundParameters.get();
+        if ((!video && !sound) || !parameters) {
+            av_packet_unref(packet);
+            continue;
+        }
+        const AVStream *from = m_context->streams[packet->stream_index];
+        const AVStream *to = video ? m_video : m_sound;
+        const OggLink &link = m_links[m_link];
+        const int64_t move = av_rescale_q(m_starts[m_link] - link.origin, AV_TIME_BASE_Q, to->time_base);
+        // A stamp outside the link's own time is a false one (a damaged granule position, which the demuxer
+        // carries on to the packets after it): the packet plays where the one before it ends.
+        int64_t &next = video ? m_nextVideo : m_nextSound;
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t micros = at != AV_NOPTS_VALUE ? av_rescale_q(at, from->time_base, AV_TIME_BASE_Q) : INT64_MIN;
+        if (micros < link.origin - kMostOutside || micros > link.origin + link.length + kMostOutside) {
+            packet->dts = next == INT64_MIN ? AV_NOPTS_VALUE : av_rescale_q(next, AV_TIME_BASE_Q, from->time_base);
+            packet->pts = video ? AV_NOPTS_VALUE : packet->dts;
+        } else {
+            next = micros;
+        }
+        if (next != INT64_MIN)
+            next += av_rescale_q(packet->duration, from->time_base, AV_TIME_BASE_Q);
+        // Sound stamped past the link's end would play over the next link's: the demuxer's guess of the stamps
+        // of a page read first after a seek, ahead of the granule positions.
+        if (sound && packet->dts != AV_NOPTS_VALUE
+            && av_rescale_q(packet->dts, from->time_base, AV_TIME_BASE_Q) >= link.origin + link.length) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts = av_rescale_q(packet->pts, from->time_base, to->time_base) + move;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts = av_rescale_q(packet->dts, from->time_base, to->time_base) + move;
+        packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
+        if (packet->pos >= 0)
+            packet->pos += link.byte;
+        packet->stream_index = to->index;
+        av_buffer_unref(&packet->opaque_ref);
+        packet->opaque_ref = av_buffer_ref(parameters);
+        if (!packet->opaque_ref) {
+            av_packet_unref(packet);
+            return AVERROR(ENOMEM);
+        }
+        return 0;
+    }
+}
+
+int OggChain::seek(int64_t micros)
+{
+    const size_t link = size_t(std::upper_bound(m_starts.begin() + 1, m_starts.end(), micros) - m_starts.begin()) - 1;
+    if (!enter(link))
+        return AVERROR(EIO);
+    const int64_t at = micros - m_starts[link] + m_links[link].origin;
+    // A new demuxer already stands at the link's start.
+    if (at <= m_links[link].origin)
+        return 0;
+    if (avformat_seek_file(m_context.get(), -1, INT64_MIN, at, at, 0) < 0
+        && avformat_seek_file(m_context.get(), -1, INT64_MIN, at, INT64_MAX, 0) < 0)
+        return enter(link) ? 0 : AVERROR(EIO);
+    // A seek by granule positions that some page states falsely may land anywhere, or nowhere: the link is then
+    // read from its start, whose sound before the target the decoders drop.
+    PacketPtr landed = makePacket();
+    if (!landed)
+        return AVERROR(ENOMEM);
+    while (av_read_frame(m_context.get(), landed.get()) >= 0) {
+        if (landed->stream_index != m_linkSound && landed->stream_index != m_linkVideo) {
+            av_packet_unref(landed.get());
+            continue;
+        }
+        const AVStream *stream = m_context->streams[landed->stream_index];
+        const int64_t ts = landed->pts != AV_NOPTS_VALUE ? landed->pts : landed->dts;
+        const int64_t micros = ts != AV_NOPTS_VALUE ? av_rescale_q(ts, stream->time_base, AV_TIME_BASE_Q) : INT64_MAX;
+        if (micros >= m_links[link].origin - kMostOutside && micros <= at + kMostOutside) {
+            m_landed = std::move(landed);
+            m_nextSound = m_nextVideo = INT64_MIN;
+            return 0;
+        }
+        break;
+    }
+    return enter(link) ? 0 : AVERROR(EIO);
+}
+
+int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
+{
+    auto *chain = static_cast<OggChain *>(opaque);
+    const OggLink &link = chain->m_links[chain->m_link];
+    const int64_t left = link.end - link.byte - chain->m_position;
+    if (left <= 0)
+        return AVERROR_EOF;
+    ssize_t read;
+    do
+        read = ::pread(chain->m_file, buffer, size_t(std::min<int64_t>(size, left)), link.byte + chain->m_position);
+    while (read < 0 && errno == EINTR);
+    if (read < 0)
+        return AVERROR(errno);
+    if (read == 0)
+        return AVERROR_EOF;
+    chain->m_position += read;
+    return int(read);
+}
+
+int64_t OggChain::seekBytes(void *opaque, int64_t offset, int whence)
+{
+    auto *chain = static_cast<OggChain *>(opaque);
+    const OggLink &link = chain->m_links[chain->m_link];
+    const int64_t size = link.end - link.byte;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return size;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        to += chain->m_position;
+        break;
+    case SEEK_END:
+        to += size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (to < 0 || to > size)
+        return AVERROR(EINVAL);
+    chain->m_position = to;
+    return to;
+}
+
+}
