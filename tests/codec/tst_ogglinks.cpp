@@ -54,12 +54,17 @@ void playsToTheEnd(uint64_t player, double from)
         return codecIsEndReached(player) != 0;
     };
     QVERIFY(waitForValue(ended, [](bool end) { return end; }, int((length - from) * 1000) + 30000));
-    const double end = positions.back().first;
+    // A sound server may play the first sound it is given a second or two later, and the position waits for it:
+    // the wall time counts from when the position moves.
+    const auto moved = std::find_if(positions.begin(), positions.end(), [from](const auto &p) { return p.second > from; });
+    const double origin = moved == positions.end() ? 0 : moved->first - (moved->second - from);
+    const double end = positions.back().first - origin;
     for (size_t i = 0; i < positions.size(); ++i) {
-        const auto [wall, position] = positions[i];
+        const double wall = positions[i].first - origin;
+        const double position = positions[i].second;
         const double before = i > 0 ? positions[i - 1].second : from;
         QVERIFY2(position >= before, qPrintable(QStringLiteral("from %1 s back to %2 s").arg(before).arg(position)));
-        QVERIFY2(qAbs(position - std::min(from + wall, length)) <= 0.5,
+        QVERIFY2(qAbs(position - std::clamp(from + wall, from, length)) <= 0.5,
                  qPrintable(QStringLiteral("%1 s after %2 s of play from %3 s").arg(position).arg(wall).arg(from)));
     }
     QVERIFY2(qAbs(positions.back().second - length) <= 0.3, qPrintable(QString::number(positions.back().second)));
