@@ -635,12 +635,13 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
     const QRect over = geometry(dialog);
     QVERIFY2(player.contains(over), "the dialog opens over the player");
 
-    // The floating pieces are the windows transient for the main window.
+    // The floating pieces are the other windows transient for the main window: the dialog names it as its
+    // owner too.
     const QString owner = QString("# 0x%1").arg(main.toULong(), 0, 16);
     const auto floating = [&] {
         QStringList pieces;
         for (const QString &window : TestWindowManager::stacking())
-            if (read("xprop", {"-id", window, "WM_TRANSIENT_FOR"}).trimmed().endsWith(owner))
+            if (window != dialog && read("xprop", {"-id", window, "WM_TRANSIENT_FOR"}).trimmed().endsWith(owner))
                 pieces << window;
         return pieces;
     };
