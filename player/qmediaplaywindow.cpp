@@ -18,6 +18,7 @@
 #include "settings_dialog/qsubtitlesettingdlg.h"
 #include "toolkit/qinitctrlstyle.h"
 #include "toolkit/qzrmessagebox.h"
+#include "toolkit/zrwindowowner.h"
 #include "ui_qmediaplaywindow.h"
 
 #include <QCursor>
@@ -668,7 +669,7 @@ void QMediaPlayWindow::settingChange()
         m_pSettingManager->getMediaSettting(m_mediaSetting);
 }
 
-// Centred over the window; raised by hiding and showing it again.
+// Centred over the window, and brought up again in front.
 void QMediaPlayWindow::onBtnSetting()
 {
     if (!m_pSettingDlg)
@@ -683,8 +684,7 @@ void QMediaPlayWindow::onBtnSetting()
     if (y < 1)
         y = 50;
     m_pSettingDlg->move(x, y);
-    m_pSettingDlg->hide();
-    m_pSettingDlg->show();
+    ZrWindowOwner::showOver(*m_pSettingDlg, this);
 }
 
 void QMediaPlayWindow::KeepVideoScale(bool bScale)

@@ -36,7 +36,10 @@ void QMediaPlayWindow::actOpenFile()
            "Files(*.ogv);;All files(*.*)")
             .arg(video, audio);
     const QString start = QSettingXml::getItemValue("OpenFile_Item", "OpenFile_Item_Value", ".");
-    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), start, QMediaFileLoader::withUpperCasePatterns(filter));
+    // The main window is the parent: a desktop's own file dialog names its parent's native window as its owner,
+    // and the player window's is a child of the main one, not a window the window manager stacks it over.
+    const QStringList files =
+        QFileDialog::getOpenFileNames(mainWindow(), QString(), start, QMediaFileLoader::withUpperCasePatterns(filter));
     // Only a choice starts a run: the paths of the last run are still pending.
     if (!files.isEmpty()) {
         QSettingXml::setItemValue("OpenFile_Item", "OpenFile_Item_Value", QFileInfo(files.first()).path());
@@ -52,7 +55,7 @@ void QMediaPlayWindow::actOpenDir()
         return;
     m_bWindowShowTop = true;
     const QString start = QSettingXml::getItemValue("OpenDir_Item", "OpenDir_Item_Value", ".");
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(mainWindow(), QString(), start, QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
         qCDebug(lcZRPlayer) << "........fileName......" << folder;
         QSettingXml::setItemValue("OpenDir_Item", "OpenDir_Item_Value", folder);

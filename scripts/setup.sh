@@ -21,8 +21,9 @@ packages=(
   fonts-liberation2 ninja-build
   # a compiler cache and a faster linker for the builds
   ccache lld
-  # the tests of the program itself: a window manager on the test's X server, and xprop to see it up
-  openbox x11-utils
+  # the tests of the program itself: window managers on the test's X server, xprop to see what they do, and the
+  # desktop's own file dialogs (GTK's)
+  openbox metacity x11-utils qt5-gtk-platformtheme
   # a private sound server for the tests about time, and the encoders and muxers of their fixtures
   pulseaudio pulseaudio-utils vorbis-tools opus-tools flac mkvtoolnix
 )

@@ -13,6 +13,7 @@
 #include "settings_dialog/qvideoedittag.h"
 #include "toolkit/qinitctrlstyle.h"
 #include "toolkit/qzrbasebutton.h"
+#include "toolkit/zrwindowowner.h"
 #include "ui_qsettingdlg.h"
 
 
@@ -276,8 +277,7 @@ void QSettingDlg::onSubtitleSetting()
     if (!m_pSubtitleSettingDlg)
         return;
     CenterDlg(*m_pSubtitleSettingDlg);
-    m_pSubtitleSettingDlg->hide();
-    m_pSubtitleSettingDlg->show();
+    ZrWindowOwner::showOver(*m_pSubtitleSettingDlg, this);
 }
 
 // The style dialog kept or reverted the whole style, of which these pages show parts.

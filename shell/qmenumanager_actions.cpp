@@ -8,6 +8,7 @@
 #include "settings_dialog/qsettingdlg.h"
 #include "shell/mediainfodlg.h"
 #include "toolkit/qzrmenu.h"
+#include "toolkit/zrwindowowner.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -310,8 +311,7 @@ void QMenuManager::settingsPage(int page)
     if (!m_pSettingDlg)
         return;
     m_pSettingDlg->setSelectedTag(page);
-    m_pSettingDlg->hide();
-    m_pSettingDlg->show();
+    ZrWindowOwner::showOver(*m_pSettingDlg, m_pParentWindow);
 }
 
 void QMenuManager::actVedioEffectSettings()

@@ -5,6 +5,7 @@
 // hands its file to the first; "[Close server]" and SIGTERM end a run as a normal quit.
 #include "pictureside.h"
 #include "waitforvalue.h"
+#include "windowmanager.h"
 #include "xtool.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QRasterWindow>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -76,8 +76,6 @@ private:
     QStringList mainWindows() const;
     // The one main window once there is one, empty when none comes.
     QString mainWindow() const;
-    // The windows the window manager stacks, bottom first, as decimal ids.
-    QStringList stacking() const;
     QRect geometry(const QString &window) const;
     bool movePointer(const QPoint &to) const;
     bool xdotool(const QStringList &arguments) const;
@@ -107,7 +105,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_player;
-    QProcess m_windowManager;
+    TestWindowManager m_windowManager;
 };
 
 namespace {
@@ -174,20 +172,12 @@ void tst_ZRPlayer::initTestCase()
     bad.close();
     QVERIFY(QDir().mkpath(clip("elsewhere")));
 
-    const QString openbox = QStandardPaths::findExecutable("openbox");
-    QVERIFY2(!openbox.isEmpty(), "no window manager: scripts/setup.sh installs openbox");
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.start(openbox, {"--sm-disable"});
-    QVERIFY(m_windowManager.waitForStarted(Long));
-    const auto managed = [](const QString &check) { return check.contains("window id"); };
-    QVERIFY2(managed(waitForValue([this] { return read("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}); }, managed, Long)),
-             "the window manager did not come up");
+    QVERIFY2(m_windowManager.start(Long), "the window manager did not come up (scripts/setup.sh installs openbox)");
 }
 
 void tst_ZRPlayer::cleanupTestCase()
 {
-    m_windowManager.terminate();
-    m_windowManager.waitForFinished(Long);
+    m_windowManager.stop();
 }
 
 void tst_ZRPlayer::init()
@@ -259,15 +249,6 @@ QString tst_ZRPlayer::mainWindow() const
     return windows.size() == 1 ? windows.first() : QString();
 }
 
-QStringList tst_ZRPlayer::stacking() const
-{
-    const QString list = read("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).section('#', 1);
-    QStringList windows;
-    for (const QString &id : list.split(',', Qt::SkipEmptyParts))
-        windows << QString::number(id.trimmed().toULong(nullptr, 16));
-    return windows;
-}
-
 QRect tst_ZRPlayer::geometry(const QString &window) const
 {
     QMap<QString, int> values;
@@ -322,7 +303,7 @@ bool tst_ZRPlayer::handOffConnected() const
 QString tst_ZRPlayer::floatingWindow(int height) const
 {
     const QStringList visible = windowsOf(m_player);
-    for (const QString &window : stacking())
+    for (const QString &window : TestWindowManager::stacking())
         if (visible.contains(window) && geometry(window).height() == height)
             return window;
     return QString();
@@ -429,8 +410,7 @@ bool tst_ZRPlayer::doubleClickUntil(Colour colour, int bound, bool above) const
 bool tst_ZRPlayer::waitStacked(const QString &window, const QString &other, bool above) const
 {
     const auto placed = [&] {
-        const QStringList stack = stacking();
-        return stack.contains(window) && stack.contains(other) && (stack.indexOf(window) > stack.indexOf(other)) == above;
+        return TestWindowManager::above(above ? window : other, above ? other : window);
     };
     return waitForValue(placed, [](bool done) { return done; }, Long);
 }
@@ -655,12 +635,13 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
     const QRect over = geometry(dialog);
     QVERIFY2(player.contains(over), "the dialog opens over the player");
 
-    // The floating pieces are the windows transient for the main window.
+    // The floating pieces are the other windows transient for the main window: the dialog names it as its
+    // owner too.
     const QString owner = QString("# 0x%1").arg(main.toULong(), 0, 16);
     const auto floating = [&] {
         QStringList pieces;
-        for (const QString &window : stacking())
-            if (read("xprop", {"-id", window, "WM_TRANSIENT_FOR"}).trimmed().endsWith(owner))
+        for (const QString &window : TestWindowManager::stacking())
+            if (window != dialog && read("xprop", {"-id", window, "WM_TRANSIENT_FOR"}).trimmed().endsWith(owner))
                 pieces << window;
         return pieces;
     };
@@ -669,7 +650,7 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
     // dialog once the window manager has stacked what the program asked for.
     QVERIFY(movePointer(QPoint(player.center().x(), (over.bottom() + player.bottom()) / 2)));
     const auto underTheDialog = [&] {
-        const QStringList stack = stacking();
+        const QStringList stack = TestWindowManager::stacking();
         const QStringList pieces = floating();
         for (const QString &piece : pieces)
             if (stack.indexOf(piece) > stack.indexOf(dialog))
@@ -677,7 +658,7 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
         return !pieces.isEmpty();
     };
     QVERIFY2(waitForValue(underTheDialog, [](bool under) { return under; }, Long),
-             qPrintable(stacking().join(' ') + ", dialog " + dialog));
+             qPrintable(TestWindowManager::stacking().join(' ') + ", dialog " + dialog));
 
     // Moving over the dialog is leaving the player: the bar and the handle go, though the pointer
     // never rests.
@@ -837,7 +818,7 @@ void tst_ZRPlayer::alwaysOnTopKeepsThePicture()
         QVERIFY2(waitForValue(drawn, [](bool shown) { return shown; }, Long), qPrintable(step));
 
         QVERIFY(xdotool({"windowactivate", "--sync", otherId}));
-        QVERIFY2(waitStacked(main, otherId, onTop), qPrintable(step + ": " + stacking().join(' ')));
+        QVERIFY2(waitStacked(main, otherId, onTop), qPrintable(step + ": " + TestWindowManager::stacking().join(' ')));
         QVERIFY2(waitMoving(), qPrintable(step));
         own << allWindowsOf(m_player);
     }
