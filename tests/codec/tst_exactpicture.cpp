@@ -522,14 +522,22 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture_data()
     QTest::addColumn<double>("length");
     QTest::addColumn<double>("fromEnd");
     QTest::addColumn<bool>("playing");
+    QTest::addColumn<double>("pauseFromEnd");
     // The last picture shows from 20 to 21 s; the music ends at 32 s (8 s late) or at 24 s (from the start). The
-    // seek goes to the length less fromEnd.
-    QTest::newRow("music 8 s late, seek before the last picture while playing") << "latemusic.mkv" << 32.0 << 13.5 << true;
-    QTest::newRow("music 8 s late, seek past the last picture while playing") << "latemusic.mkv" << 32.0 << 6.0 << true;
+    // seek goes to the length less fromEnd; the play pauses where pauseFromEnd is left (0: it does not), and plays on.
+    QTest::newRow("music 8 s late, seek before the last picture while playing")
+        << "latemusic.mkv" << 32.0 << 13.5 << true << 0.0;
+    QTest::newRow("music 8 s late, seek past the last picture while playing")
+        << "latemusic.mkv" << 32.0 << 6.0 << true << 0.0;
     QTest::newRow("music 8 s late, seek past the last picture paused, then play")
-        << "latemusic.mkv" << 32.0 << 6.0 << false;
-    QTest::newRow("music 8 s late, play from 4 s before the end") << "latemusic.mkv" << 32.0 << 4.0 << false;
-    QTest::newRow("music from the start, play from 4 s before the end") << "earlymusic.mkv" << 24.0 << 4.0 << false;
+        << "latemusic.mkv" << 32.0 << 6.0 << false << 0.0;
+    QTest::newRow("music 8 s late, play from 4 s before the end") << "latemusic.mkv" << 32.0 << 4.0 << false << 0.0;
+    QTest::newRow("music 8 s late, pause past the last picture and play on")
+        << "latemusic.mkv" << 32.0 << 13.5 << true << 6.0;
+    QTest::newRow("music from the start, play from 4 s before the end")
+        << "earlymusic.mkv" << 24.0 << 4.0 << false << 0.0;
+    QTest::newRow("music from the start, pause past the last picture and play on")
+        << "earlymusic.mkv" << 24.0 << 8.0 << true << 2.0;
 }
 
 void TestExactPicture::musicPlaysOnAfterTheLastPicture()
@@ -538,22 +546,38 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture()
     QFETCH(double, length);
     QFETCH(double, fromEnd);
     QFETCH(bool, playing);
+    QFETCH(double, pauseFromEnd);
     QVERIFY(open(file));
     // The length is the end of the longest stream, the music's.
     const double duration = codecGetDuration(m_player) / 1e6;
     QVERIFY2(std::abs(duration - length) <= 0.1, qPrintable(QString::number(duration)));
-    const double from = duration - fromEnd;
+    double from = duration - fromEnd;
     int before = 0;
-    const double origin = seekAndPlay(from, playing, &before);
+    double origin = seekAndPlay(from, playing, &before);
     QVERIFY(origin >= 0);
+    Watched watched;
+    if (pauseFromEnd > 0) {
+        // Paused with the last picture on screen and its time passed, the play goes on from there.
+        const double pauseAt = duration - pauseFromEnd;
+        watched = watch(origin, pauseAt - from);
+        QVERIFY2(watched.end < 0 && !watched.positions.empty(), "ended before the pause");
+        QVERIFY(codecPause(m_player));
+        QVERIFY(codecIsPaused(m_player));
+        const QString off = offPace(watched, from);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+        from = position();
+        QVERIFY2(from > kSlides.back() + 1, qPrintable(QString::number(from)));
+        origin = playFrom(from);
+        QVERIFY2(origin >= 0, qPrintable(QStringLiteral("no play on from %1 s").arg(from)));
+    }
 
     // The last picture shows, stays on screen after its time, and the music plays on to the end, which comes at
     // the length: the position runs with the wall clock all the way.
-    const Watched watched = watch(origin, fromEnd + 10);
+    watched = watch(origin, duration - from + 10);
     const std::vector<Shown> pictures = m_pictures.since(before);
     QVERIFY2(!pictures.empty() && secondOf(pictures.back()) == kSlides.back(), qPrintable(seconds(pictures)));
     QVERIFY2(watched.end >= 0, "no end");
-    QVERIFY2(std::abs(watched.end - fromEnd) <= 1,
+    QVERIFY2(std::abs(watched.end - (duration - from)) <= 1,
              qPrintable(QStringLiteral("ended %1 s after the play from %2 s").arg(watched.end).arg(from)));
     const QString off = offPace(watched, from);
     QVERIFY2(off.isEmpty(), qPrintable(off));
