@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace rq {
@@ -16,6 +18,9 @@ namespace {
 constexpr int kMostSampleRate = 768000;
 // How much of a stream without headers is read to learn its streams, in microseconds.
 constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
+// How many packets from the start are read for the first picture. A container stores its pictures and sound in the
+// order of their times, and the first picture looked for comes before the sound FFmpeg took the start from.
+constexpr int kMostStartPackets = 1024;
 
 int interruptRequested(void *opaque)
 {
@@ -84,6 +89,8 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
     const AVStream *video = stream(m_video);
     if (!m_cells.empty() && video && video->start_time != AV_NOPTS_VALUE)
         m_startTime = av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q);
+    else if (m_cells.empty())
+        m_startTime = findStart(m_reader, ctx, m_video);
     if (std::string(ctx->iformat->name) == "ogg" && !m_path.empty()) {
         m_chain = OggChain::open(m_path, findOggLinks(m_reader), ctx, m_video, m_audio, abort);
         // A chain's timeline counts from its first link's start; a single link is read on from its first sound.
@@ -120,6 +127,31 @@ std::vector<int> MediaInput::programsWithStreams(const AVFormatContext *context)
         }
     }
     return programs;
+}
+
+int64_t MediaInput::findStart(PacketReader &reader, const AVFormatContext *context, int video)
+{
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    // FFmpeg's start is that of the streams it timed while learning them. Pictures stored without decoding times
+    // (Matroska's, with B-frames) are not timed before the sound stored among them, and take its start: music that
+    // begins after the first pictures would move them all back by its delay. The first picture's own time tells.
+    // Where timestamps may start again, the parts of the timeline say where each starts instead.
+    if (video < 0 || start <= 0 || (context->iformat->flags & AVFMT_TS_DISCONT))
+        return start;
+    std::optional<int64_t> first;
+    PacketPtr packet = makePacket();
+    for (int i = 0; packet && !first && i < kMostStartPackets && reader.read(packet.get()) >= 0; ++i) {
+        // Pictures before the start of an edit are decoded only to reach those after it.
+        if (packet->stream_index == video && !(packet->flags & AV_PKT_FLAG_DISCARD))
+            first = reader.presentationMicros(packet.get());
+        av_packet_unref(packet.get());
+    }
+    // Before the file's zero lies damage, not a time to wait for.
+    const int64_t found = first ? std::clamp<int64_t>(*first, 0, start) : start;
+    // Read from the start again; by bytes only when the container cannot seek there by time.
+    if (!reader.seekTime(found))
+        reader.seek(0);
+    return found;
 }
 
 MediaTimeline MediaInput::scanTimeline(PacketReader &reader, const AVFormatContext *context, int video, int sound,

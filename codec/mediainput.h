@@ -39,6 +39,8 @@ public:
     static std::vector<int> programStreams(const AVFormatContext *context, int program);
     // The picture and sound streams a program plays (-1: none): the largest picture, the default sound.
     static std::pair<int, int> playedStreams(const AVFormatContext *context, int program);
+    // Where the medium's timeline starts on the file's clock, microseconds; the reading stands there after it.
+    static int64_t findStart(PacketReader &reader, const AVFormatContext *context, int video);
     // The parts of the timeline of a container whose timestamps may start again or jump, read from the start
     // once found; an empty timeline for the others (a chained Ogg file is read link by link). streams: those played, sound the one sampled; cells: a
     // disc title's, when known.

@@ -142,10 +142,9 @@ void addStream(AVFormatContext *context, AVStream *stream, ProgramDescription &p
     }
 }
 
-// Chapters on the play time line, which starts at the medium's first timestamp.
-std::vector<ChapterDescription> describeChapters(const AVFormatContext *context)
+// Chapters on the play time line, which starts at origin on the file's clock (microseconds).
+std::vector<ChapterDescription> describeChapters(const AVFormatContext *context, int64_t origin)
 {
-    const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
     std::vector<ChapterDescription> chapters;
     for (unsigned i = 0; i < context->nb_chapters; ++i) {
         const AVChapter *source = context->chapters[i];
@@ -160,8 +159,8 @@ std::vector<ChapterDescription> describeChapters(const AVFormatContext *context)
     return chapters;
 }
 
-// duration: the length of the medium's timeline, microseconds.
-MediaDescription describeFile(AVFormatContext *context, uint64_t duration, bool joined)
+// duration: the length of the medium's timeline, microseconds; origin: where it starts on the file's clock.
+MediaDescription describeFile(AVFormatContext *context, uint64_t duration, bool joined, int64_t origin)
 {
     MediaDescription media;
     media.formatName = context->iformat && context->iformat->name ? context->iformat->name : "";
@@ -169,7 +168,7 @@ MediaDescription describeFile(AVFormatContext *context, uint64_t duration, bool 
     const AVDictionaryEntry *tag = nullptr;
     while ((tag = av_dict_get(context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
         media.tags.emplace_back(tag->key, tag->value ? tag->value : "");
-    const std::vector<ChapterDescription> chapters = describeChapters(context);
+    const std::vector<ChapterDescription> chapters = describeChapters(context, origin);
 
     if (context->nb_programs == 0) {
         ProgramDescription program;
@@ -199,14 +198,14 @@ MediaDescription describeFile(AVFormatContext *context, uint64_t duration, bool 
     return media;
 }
 
-// The length of the timeline the player plays: where the timestamps of the first program start again or jump
-// (joined files), the sum of its parts.
-MediaTimeline timelineOf(AVFormatContext *context)
+// Where the timeline the player plays starts, and its length: where the timestamps of the first program start
+// again or jump (joined files), the sum of its parts.
+MediaTimeline timelineOf(AVFormatContext *context, int64_t &start)
 {
     const std::vector<int> programs = MediaInput::programsWithStreams(context);
     const auto [video, sound] = MediaInput::playedStreams(context, programs.empty() ? -1 : programs.front());
     PacketReader reader(context);
-    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    start = MediaInput::findStart(reader, context, video);
     return MediaInput::scanTimeline(reader, context, video, sound, start, std::max<int64_t>(0, context->duration), {});
 }
 
@@ -233,14 +232,16 @@ bool MediaProbe::openFile(const char *path)
         for (const OggLink &link : links)
             length += link.length;
         if (links.size() > 1) {
-            take(describeFile(context.get(), micros(length, AV_TIME_BASE_Q), true));
+            const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+            take(describeFile(context.get(), micros(length, AV_TIME_BASE_Q), true, origin));
             return true;
         }
     }
-    const MediaTimeline timeline = timelineOf(context.get());
+    int64_t origin = 0;
+    const MediaTimeline timeline = timelineOf(context.get(), origin);
     const uint64_t duration = timeline.mapped() ? micros(saturated<int64_t>(timeline.length() * 1e6), AV_TIME_BASE_Q)
                                                 : micros(context->duration, AV_TIME_BASE_Q);
-    take(describeFile(context.get(), duration, timeline.partCount() > 1));
+    take(describeFile(context.get(), duration, timeline.partCount() > 1, origin));
     return true;
 }
 

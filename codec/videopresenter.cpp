@@ -163,6 +163,9 @@ void VideoPresenter::run()
         if (!m_frames.front(entry)) {
             if (stepping && m_sync.videoEnded)
                 finishStep(false);
+            // Played on past the last picture, the clock held for the next picture runs from where it stands.
+            if (m_sync.videoEnded && !m_sync.paused)
+                m_sync.clock.start(m_sync.clock.now());
             m_frames.waitChange(generation);
             continue;
         }

@@ -71,6 +71,20 @@ double secondOf(const Shown &picture)
     return (picture.blue - 16) / 4.0;
 }
 
+// The pictures of the slideshow with music (latemusic.mkv, earlymusic.mkv) start at these seconds; the last one
+// shows for a second.
+const std::vector<double> kSlides = {0, 3, 7, 12, 16, 20};
+
+// The slides due from `from` to `until`: the one on screen at `from`, then each that starts before `until`.
+std::vector<double> slidesBetween(double from, double until)
+{
+    std::vector<double> due;
+    for (size_t i = 0; i < kSlides.size(); ++i)
+        if ((i + 1 == kSlides.size() || kSlides[i + 1] > from) && kSlides[i] < until)
+            due.push_back(kSlides[i]);
+    return due;
+}
+
 QString seconds(const std::vector<Shown> &pictures)
 {
     QStringList out;
@@ -182,6 +196,8 @@ void TestExactPicture::seekBetweenPicturesShowsTheOneOnScreen_data()
     QTest::newRow("Matroska, past the end") << "slides15.mkv" << 0 << 100.0 << 45 << 30 << -1;
     QTest::newRow("MP4 with sound, after the last picture") << "slides15sound.mp4" << 0 << 52.0 << 45 << 30 << -1;
     QTest::newRow("MP4, past the end") << "slides15.mp4" << 0 << 100.0 << 45 << 30 << -1;
+    // The slideshow whose music starts at 8 s (kSlides).
+    QTest::newRow("Matroska slideshow, music 8 s late") << "latemusic.mkv" << 0 << 13.0 << 12 << 7 << 16;
     // Decoded well before the target, the picture on screen there is deinterlaced all the same.
     QTest::newRow("Matroska, interlaced, deinterlaced") << "slides15combed.mkv" << 2 << 37.0 << 30 << 15 << 45;
 }
@@ -443,15 +459,15 @@ void TestExactPicture::picturesBeforeTheMusicKeepTheirPace_data()
     QTest::addColumn<bool>("playing");
     QTest::addColumn<double>("until");
     QTest::addColumn<double>("heard");
-    // A picture a second from 0 to 20 s; the music from 8 s (latemusic.mkv) or from the start (earlymusic.mkv).
+    // The slideshow's pictures (kSlides); the music from 8 s (latemusic.mkv) or from the start (earlymusic.mkv).
     // target -1: played from the open, without a seek. heard: where the music is first heard.
-    QTest::newRow("music 8 s late, played from the open") << "latemusic.mkv" << -1.0 << false << 3.0 << -1.0;
-    QTest::newRow("music 8 s late, seek to 0 while playing") << "latemusic.mkv" << 0.0 << true << 3.0 << -1.0;
-    QTest::newRow("music 8 s late, seek to 0 paused, then play") << "latemusic.mkv" << 0.0 << false << 3.0 << -1.0;
+    QTest::newRow("music 8 s late, played from the open") << "latemusic.mkv" << -1.0 << false << 5.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 0 while playing") << "latemusic.mkv" << 0.0 << true << 5.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 0 paused, then play") << "latemusic.mkv" << 0.0 << false << 5.0 << -1.0;
     QTest::newRow("music 8 s late, seek to 5 s while playing") << "latemusic.mkv" << 5.0 << true << 10.0 << 8.0;
     QTest::newRow("music 8 s late, seek to 5 s paused, then play") << "latemusic.mkv" << 5.0 << false << 10.0 << 8.0;
-    QTest::newRow("music from the start, played from the open") << "earlymusic.mkv" << -1.0 << false << 3.0 << 0.0;
-    QTest::newRow("music from the start, seek to 5 s while playing") << "earlymusic.mkv" << 5.0 << true << 7.0 << 5.0;
+    QTest::newRow("music from the start, played from the open") << "earlymusic.mkv" << -1.0 << false << 5.0 << 0.0;
+    QTest::newRow("music from the start, seek to 5 s while playing") << "earlymusic.mkv" << 5.0 << true << 9.0 << 5.0;
 }
 
 void TestExactPicture::picturesBeforeTheMusicKeepTheirPace()
@@ -473,23 +489,24 @@ void TestExactPicture::picturesBeforeTheMusicKeepTheirPace()
     }
     QVERIFY(origin >= 0);
 
-    // Each picture shows at its time, one after the other from the one at the start, and the position runs with
-    // the wall clock from there: the music, still to come, does not move the clock to it, and joins at its time.
+    // Each picture shows at its time, one after the other from the one on screen at the start, and the position
+    // runs with the wall clock from there: the music, still to come, does not move the clock to it, and joins at
+    // its time.
     const Watched watched = watch(origin, until - from);
     const std::vector<Shown> pictures = m_pictures.since(before);
-    QVERIFY2(!pictures.empty(), "no picture");
+    const std::vector<double> due = slidesBetween(from, until);
+    QVERIFY2(pictures.size() == due.size(), qPrintable(seconds(pictures)));
     QStringList wrong;
     for (size_t i = 0; i < pictures.size(); ++i) {
         const double second = secondOf(pictures[i]);
-        const double due = std::max(0.0, second - from);
+        const double at = std::max(0.0, second - from);
         // The first picture shows paused, before the play, however long the sound then takes to start.
-        const double off = i == 0 && !playing ? std::max(0.0, pictures[i].wall - origin - due)
-                                              : pictures[i].wall - origin - due;
-        if (second != std::floor(from) + double(i) || std::abs(off) > 0.5)
+        const double off = i == 0 && !playing ? std::max(0.0, pictures[i].wall - origin - at)
+                                              : pictures[i].wall - origin - at;
+        if (second != due[i] || std::abs(off) > 0.5)
             wrong << QStringLiteral("%1 s at %2").arg(second).arg(pictures[i].wall - origin, 0, 'f', 2);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
-    QVERIFY2(secondOf(pictures.back()) >= until - 1, qPrintable(seconds(pictures)));
     const QString off = offPace(watched, from);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     if (heard >= 0)
@@ -505,14 +522,22 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture_data()
     QTest::addColumn<double>("length");
     QTest::addColumn<double>("fromEnd");
     QTest::addColumn<bool>("playing");
-    // The last picture shows from 19 to 20 s; the music ends at 32 s (8 s late) or at 24 s (from the start). The
-    // seek goes to the length less fromEnd.
-    QTest::newRow("music 8 s late, seek before the last picture while playing") << "latemusic.mkv" << 32.0 << 13.5 << true;
-    QTest::newRow("music 8 s late, seek past the last picture while playing") << "latemusic.mkv" << 32.0 << 6.0 << true;
+    QTest::addColumn<double>("pauseFromEnd");
+    // The last picture shows from 20 to 21 s; the music ends at 32 s (8 s late) or at 24 s (from the start). The
+    // seek goes to the length less fromEnd; the play pauses where pauseFromEnd is left (0: it does not), and plays on.
+    QTest::newRow("music 8 s late, seek before the last picture while playing")
+        << "latemusic.mkv" << 32.0 << 13.5 << true << 0.0;
+    QTest::newRow("music 8 s late, seek past the last picture while playing")
+        << "latemusic.mkv" << 32.0 << 6.0 << true << 0.0;
     QTest::newRow("music 8 s late, seek past the last picture paused, then play")
-        << "latemusic.mkv" << 32.0 << 6.0 << false;
-    QTest::newRow("music 8 s late, play from 4 s before the end") << "latemusic.mkv" << 32.0 << 4.0 << false;
-    QTest::newRow("music from the start, play from 4 s before the end") << "earlymusic.mkv" << 24.0 << 4.0 << false;
+        << "latemusic.mkv" << 32.0 << 6.0 << false << 0.0;
+    QTest::newRow("music 8 s late, play from 4 s before the end") << "latemusic.mkv" << 32.0 << 4.0 << false << 0.0;
+    QTest::newRow("music 8 s late, pause past the last picture and play on")
+        << "latemusic.mkv" << 32.0 << 13.5 << true << 6.0;
+    QTest::newRow("music from the start, play from 4 s before the end")
+        << "earlymusic.mkv" << 24.0 << 4.0 << false << 0.0;
+    QTest::newRow("music from the start, pause past the last picture and play on")
+        << "earlymusic.mkv" << 24.0 << 8.0 << true << 2.0;
 }
 
 void TestExactPicture::musicPlaysOnAfterTheLastPicture()
@@ -521,27 +546,43 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture()
     QFETCH(double, length);
     QFETCH(double, fromEnd);
     QFETCH(bool, playing);
+    QFETCH(double, pauseFromEnd);
     QVERIFY(open(file));
     // The length is the end of the longest stream, the music's.
     const double duration = codecGetDuration(m_player) / 1e6;
     QVERIFY2(std::abs(duration - length) <= 0.1, qPrintable(QString::number(duration)));
-    const double target = duration - fromEnd;
+    double from = duration - fromEnd;
     int before = 0;
-    const double origin = seekAndPlay(target, playing, &before);
+    double origin = seekAndPlay(from, playing, &before);
     QVERIFY(origin >= 0);
+    Watched watched;
+    if (pauseFromEnd > 0) {
+        // Paused with the last picture on screen and its time passed, the play goes on from there.
+        const double pauseAt = duration - pauseFromEnd;
+        watched = watch(origin, pauseAt - from);
+        QVERIFY2(watched.end < 0 && !watched.positions.empty(), "ended before the pause");
+        QVERIFY(codecPause(m_player));
+        QVERIFY(codecIsPaused(m_player));
+        const QString off = offPace(watched, from);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+        from = position();
+        QVERIFY2(from > kSlides.back() + 1, qPrintable(QString::number(from)));
+        origin = playFrom(from);
+        QVERIFY2(origin >= 0, qPrintable(QStringLiteral("no play on from %1 s").arg(from)));
+    }
 
     // The last picture shows, stays on screen after its time, and the music plays on to the end, which comes at
     // the length: the position runs with the wall clock all the way.
-    const Watched watched = watch(origin, fromEnd + 10);
+    watched = watch(origin, duration - from + 10);
     const std::vector<Shown> pictures = m_pictures.since(before);
-    QVERIFY2(!pictures.empty() && secondOf(pictures.back()) == 19, qPrintable(seconds(pictures)));
+    QVERIFY2(!pictures.empty() && secondOf(pictures.back()) == kSlides.back(), qPrintable(seconds(pictures)));
     QVERIFY2(watched.end >= 0, "no end");
-    QVERIFY2(std::abs(watched.end - fromEnd) <= 1,
-             qPrintable(QStringLiteral("ended %1 s after the play from %2 s").arg(watched.end).arg(target)));
-    const QString off = offPace(watched, target);
+    QVERIFY2(std::abs(watched.end - (duration - from)) <= 1,
+             qPrintable(QStringLiteral("ended %1 s after the play from %2 s").arg(watched.end).arg(from)));
+    const QString off = offPace(watched, from);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     QCOMPARE(watched.endPosition, duration);
-    QVERIFY2(watched.heardAt >= 0 && std::abs(watched.heardAt - target) <= 0.5,
+    QVERIFY2(watched.heardAt >= 0 && std::abs(watched.heardAt - from) <= 0.5,
              qPrintable(QStringLiteral("heard from %1 s").arg(watched.heardAt)));
 }
 

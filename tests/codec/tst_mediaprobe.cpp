@@ -150,6 +150,7 @@ private slots:
     void filesMatchFfprobe_data();
     void filesMatchFfprobe();
     void movieTracksAndChapters();
+    void chaptersCountFromTheFirstPicture();
     void mp3Tags();
     void transportStreamPrograms();
     void discs_data();
@@ -285,6 +286,19 @@ void TestMediaProbe::movieTracksAndChapters()
     QCOMPARE(codecProbeGetChapterDuration(probe, 1), uint64_t(2000000));
     QVERIFY(!codecProbeGetChapterTitle(probe, 2));
     QCOMPARE(codecProbeGetChapterStart(probe, -1), uint64_t(0));
+    codecDestroyProbe(probe);
+}
+
+void TestMediaProbe::chaptersCountFromTheFirstPicture()
+{
+    // latemusic.mkv: a slideshow from 0 s whose music starts at 8 s, with chapters at 0 and 12 s. The timeline starts
+    // with the first picture, and the chapters lie on it where the file puts them.
+    const uint64_t probe = codecCreateProbe(-1);
+    QVERIFY(codecProbeOpenFile(probe, fixture(QStringLiteral("latemusic.mkv")).toUtf8().constData()));
+    QVERIFY(qAbs(qint64(codecProbeGetDuration(probe)) - 32032000) <= 1000);
+    QCOMPARE(codecProbeGetChapterCount(probe), 2);
+    QCOMPARE(codecProbeGetChapterStart(probe, 0), uint64_t(0));
+    QCOMPARE(codecProbeGetChapterStart(probe, 1), uint64_t(12000000));
     codecDestroyProbe(probe);
 }
 
