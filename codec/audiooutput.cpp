@@ -13,6 +13,8 @@ namespace rq {
 namespace {
 // A device paused this long is closed.
 constexpr auto kIdleClose = std::chrono::seconds(1);
+// The longest the keeper sleeps while a server's stream plays.
+constexpr auto kServerLook = std::chrono::seconds(1);
 // A clock waiting for the sound, which is not decoded yet, starts without it once the device has played this much
 // silence instead (seconds).
 constexpr double kMostSoundWait = 1.0;
@@ -28,7 +30,23 @@ AudioOutput::~AudioOutput()
     close();
 }
 
-bool AudioOutput::openDevice(const char *name)
+bool AudioOutput::openServer()
+{
+    if (!m_server)
+        m_server = std::make_unique<PulseDevice>(
+            [this](uint8_t *stream, int length, double latency) {
+                m_latency = latency;
+                fill(stream, length);
+            },
+            [this] { m_deviceChanged.notify_all(); });
+    // Set before the stream opens: the server may ask for its first sound at once.
+    m_latency = 0;
+    m_silent = false;
+    m_sync.deviceClock = true;
+    return m_server->open(m_rate, bufferSamples() * AudioDecoder::kBytesPerFrame, m_deviceName, m_paused);
+}
+
+bool AudioOutput::openSdl(const char *name)
 {
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -48,6 +66,21 @@ bool AudioOutput::openDevice(const char *name)
     m_silent = dummy;
     m_sync.deviceClock = m_device != 0 && !dummy;
     return m_device != 0;
+}
+
+bool AudioOutput::openDevice()
+{
+    if (openServer())
+        return true;
+    if (!m_acquired)
+        m_acquired = GlobalOptions::instance().acquireAudio();
+    const char *name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
+    if (!m_acquired || !(openSdl(name) || (name && openSdl(nullptr))))
+        return false;
+    SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
+    // No server to go back to: its main loop need not wait.
+    m_server.reset();
+    return true;
 }
 
 void AudioOutput::openSilently()
@@ -70,17 +103,16 @@ bool AudioOutput::open(int rate, const std::string &device, bool alone)
     m_alone = alone;
     m_deviceName = device;
     m_spectrum.reset(rate);
-    m_acquired = GlobalOptions::instance().acquireAudio();
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pausedAt = std::chrono::steady_clock::now();
-    const char *name = device.empty() ? nullptr : device.c_str();
-    if (m_acquired && (openDevice(name) || (name && openDevice(nullptr)))) {
-        SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
-        m_closing = false;
-        m_idleCloser = std::thread(&AudioOutput::closeWhenIdle, this);
+    if (GlobalOptions::nullAudio()) {
+        openSilently();
         return true;
     }
-    openSilently();
+    if (!openDevice())
+        openSilently();
+    m_closing = false;
+    m_keeper = std::thread(&AudioOutput::keepDevice, this);
     return true;
 }
 
@@ -101,12 +133,13 @@ void AudioOutput::close()
         m_closing = true;
     }
     m_deviceChanged.notify_all();
-    if (m_idleCloser.joinable())
-        m_idleCloser.join();
+    if (m_keeper.joinable())
+        m_keeper.join();
     if (m_device) {
         SDL_CloseAudioDevice(m_device);
         m_device = 0;
     }
+    m_server.reset();
     m_suspended = false;
     m_sink.reset();
     if (m_acquired) {
@@ -128,51 +161,71 @@ void AudioOutput::setPaused(bool paused)
             resumeDevice();
         if (m_device)
             SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+        if (m_server && m_server->isOpen())
+            m_server->setPaused(paused);
+        if (m_sink)
+            m_sink->setPaused(paused);
     }
     m_deviceChanged.notify_all();
-    if (m_sink)
-        m_sink->setPaused(paused);
 }
 
 void AudioOutput::resumeDevice()
 {
     m_suspended = false;
-    const char *name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
-    if (!openDevice(name) && !(name && openDevice(nullptr)))
+    if (!openDevice())
         openSilently();
 }
 
-void AudioOutput::closeWhenIdle()
+void AudioOutput::keepDevice()
 {
     std::unique_lock<std::mutex> lock(m_deviceMutex);
     while (!m_closing) {
-        if (!m_paused || !m_device) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool onServer = m_server && m_server->isOpen();
+        if (m_server && m_server->lost() && !m_sink) {
+            // The server went away: the clock runs on without it, from where it stands.
+            m_server->close();
+            openSilently();
+            continue;
+        }
+        auto until = std::chrono::steady_clock::time_point::max();
+        if (m_paused && (m_device || onServer)) {
+            const auto due = m_pausedAt + kIdleClose;
+            if (now >= due) {
+                if (m_device)
+                    SDL_CloseAudioDevice(m_device);
+                else
+                    m_server->close();
+                m_device = 0;
+                m_suspended = true;
+                continue;
+            }
+            until = due;
+        } else if (onServer) {
+            // A server that goes away says so at once; this bound only covers its word coming just before the wait.
+            until = now + kServerLook;
+        }
+        if (until == std::chrono::steady_clock::time_point::max())
             m_deviceChanged.wait(lock);
-            continue;
-        }
-        const auto due = m_pausedAt + kIdleClose;
-        if (std::chrono::steady_clock::now() < due) {
-            m_deviceChanged.wait_until(lock, due);
-            continue;
-        }
-        SDL_CloseAudioDevice(m_device);
-        m_device = 0;
-        m_suspended = true;
+        else
+            m_deviceChanged.wait_until(lock, until);
     }
 }
 
 void AudioOutput::locked(const std::function<void()> &f)
 {
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
     if (m_sink) {
         m_sink->locked(f);
-        return;
+    } else if (m_server && m_server->isOpen()) {
+        m_server->locked(f);
+    } else {
+        if (m_device)
+            SDL_LockAudioDevice(m_device);
+        f();
+        if (m_device)
+            SDL_UnlockAudioDevice(m_device);
     }
-    std::lock_guard<std::mutex> lock(m_deviceMutex);
-    if (m_device)
-        SDL_LockAudioDevice(m_device);
-    f();
-    if (m_device)
-        SDL_UnlockAudioDevice(m_device);
 }
 
 void AudioOutput::checkDevice()
@@ -182,7 +235,7 @@ void AudioOutput::checkDevice()
         return;
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    if (openDevice(nullptr))
+    if (openSdl(nullptr))
         SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
     else
         openSilently();

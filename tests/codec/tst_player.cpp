@@ -1,6 +1,8 @@
 #include "codec/rqcodec.h"
 #include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
+#include "flashbeep.h"
+#include "monitorrecorder.h"
 #include "soundclock.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
@@ -240,6 +242,8 @@ private slots:
     void positionOnlyMovesOn_data();
     void positionOnlyMovesOn();
     void pausedPlayerLetsItsSoundGo();
+    void picturesMeetTheirSoundOnAServer_data();
+    void picturesMeetTheirSoundOnAServer();
 
 private:
     bool openPaused(const char *name);
@@ -1799,6 +1803,79 @@ void TestPlayer::pausedPlayerLetsItsSoundGo()
     const PositionRun run = watchPosition(m_player, held + 500000);
     QVERIFY(run.reached);
     QCOMPARE(run.mostBack, qint64(0));
+}
+
+void TestPlayer::picturesMeetTheirSoundOnAServer_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("from the start") << QStringLiteral("start") << 100 << 0 << 0;
+    QTest::newRow("after a seek") << QStringLiteral("seek") << 100 << 0 << 0;
+    QTest::newRow("after a pause that let the device go") << QStringLiteral("pause") << 100 << 0 << 0;
+    QTest::newRow("at 140 %") << QStringLiteral("start") << 140 << 0 << 0;
+    QTest::newRow("at 60 %") << QStringLiteral("start") << 60 << 0 << 0;
+    QTest::newRow("sound set 200 ms after the pictures") << QStringLiteral("start") << 100 << 200 << 0;
+    // The measure itself: a clip whose tones come 100 ms after their flashes reads 100 ms.
+    QTest::newRow("tones made 100 ms late") << QStringLiteral("start") << 100 << 0 << 100;
+}
+
+// Lip sync as heard: each white picture of a flash-and-beep clip, when the frame callback gets it, against its tone
+// as the sound server's sink monitor hears it. The clock must be the time of the sound heard, whatever the
+// server's own latency, at any speed, after a seek and after the device was let go and opened again.
+void TestPlayer::picturesMeetTheirSoundOnAServer()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    QFETCH(QString, after);
+    QFETCH(int, speed);
+    QFETCH(int, delayMs);
+    QFETCH(int, lateMs);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("flashes.mp4"));
+    QStringList arguments{"-nostdin", "-loglevel", "error", "-y"};
+    for (const std::string &argument : flashBeepArguments(320, 240, 16, 1, lateMs / 1000.0))
+        arguments << QString::fromStdString(argument);
+    arguments << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << clip;
+    QCOMPARE(QProcess::execute("ffmpeg", arguments), 0);
+
+    MonitorRecorder monitor;
+    QVERIFY(monitor.recording());
+    FlashTimes flashes;
+    const auto detach = qScopeGuard([this] { codecSetFrameCallback(m_player, nullptr, nullptr); });
+    codecSetFrameCallback(m_player, &FlashTimes::callback, &flashes);
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    codecSetPlaybackSpeed(m_player, unsigned(speed));
+    codecSetAudioDelay(m_player, delayMs * 1000);
+    QVERIFY(codecPlay(m_player));
+    if (after != QLatin1String("start")) {
+        QVERIFY(watchPosition(m_player, 1500000).reached);
+        if (after == QLatin1String("seek")) {
+            QVERIFY(codecSeek(m_player, 7500000));
+        } else {
+            QVERIFY(codecPause(m_player));
+            QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 0; }, 20000), 0);
+            QVERIFY(codecPlay(m_player));
+        }
+    }
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now());
+    // Six flashes, and the tone of the last one heard.
+    QVERIFY(waitForValue([&] { return flashes.since(from).size(); }, [](size_t n) { return n >= 6; }, 30000) >= 6);
+    const std::vector<double> shown = flashes.since(from);
+    const double lastTone = shown[5] + (delayMs + lateMs) / 1000.0 - 0.3;
+    QVERIFY(waitForValue([&] { return monitor.onsets().empty() ? 0.0 : monitor.onsets().back(); },
+                         [&](double last) { return last > lastTone; }, 10000)
+            > lastTone);
+    const std::vector<double> offsets = soundMinusPicture({shown.begin(), shown.begin() + 6}, monitor.onsets(), 1);
+    QString all;
+    for (double offset : offsets)
+        all += QString::number(offset * 1000, 'f', 1) + QLatin1Char(' ');
+    QVERIFY2(offsets.size() >= 5, qPrintable(all));
+    const double expected = (delayMs + lateMs) / 1000.0;
+    QVERIFY2(std::abs(median(offsets) - expected) < 0.015,
+             qPrintable(QStringLiteral("sound minus picture %1 ms, expected %2: %3")
+                            .arg(median(offsets) * 1000, 0, 'f', 1).arg(expected * 1000).arg(all)));
 }
 
 #include "tst_player.moc"
