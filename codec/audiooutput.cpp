@@ -13,8 +13,8 @@ namespace rq {
 namespace {
 // A device paused this long is closed.
 constexpr auto kIdleClose = std::chrono::seconds(1);
-// The longest the keeper sleeps while a server's stream plays.
-constexpr auto kServerLook = std::chrono::seconds(1);
+// A sound server away is tried again this often while playing.
+constexpr auto kRetry = std::chrono::seconds(1);
 // A clock waiting for the sound, which is not decoded yet, starts without it once the device has played this much
 // silence instead (seconds).
 constexpr double kMostSoundWait = 1.0;
@@ -109,8 +109,11 @@ bool AudioOutput::open(int rate, const std::string &device, bool alone)
         openSilently();
         return true;
     }
-    if (!openDevice())
+    if (!openDevice()) {
         openSilently();
+        m_awaitServer = true;
+        m_retryAt = m_pausedAt + kRetry;
+    }
     m_closing = false;
     m_keeper = std::thread(&AudioOutput::keepDevice, this);
     return true;
@@ -141,6 +144,7 @@ void AudioOutput::close()
     }
     m_server.reset();
     m_suspended = false;
+    m_awaitServer = false;
     m_sink.reset();
     if (m_acquired) {
         GlobalOptions::instance().releaseAudio();
@@ -159,6 +163,8 @@ void AudioOutput::setPaused(bool paused)
             m_pausedAt = std::chrono::steady_clock::now();
         else if (m_suspended)
             resumeDevice();
+        else if (m_awaitServer)
+            rejoinServer();
         if (m_device)
             SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
         if (m_server && m_server->isOpen())
@@ -172,8 +178,25 @@ void AudioOutput::setPaused(bool paused)
 void AudioOutput::resumeDevice()
 {
     m_suspended = false;
-    if (!openDevice())
-        openSilently();
+    if (openDevice())
+        return;
+    openSilently();
+    m_awaitServer = true;
+    m_retryAt = std::chrono::steady_clock::now() + kRetry;
+}
+
+bool AudioOutput::rejoinServer()
+{
+    m_retryAt = std::chrono::steady_clock::now() + kRetry;
+    if (!m_server || !m_server->connect())
+        return false;
+    m_sink.reset();
+    if (openServer()) {
+        m_awaitServer = false;
+        return true;
+    }
+    openSilently();
+    return false;
 }
 
 void AudioOutput::keepDevice()
@@ -182,14 +205,20 @@ void AudioOutput::keepDevice()
     while (!m_closing) {
         const auto now = std::chrono::steady_clock::now();
         const bool onServer = m_server && m_server->isOpen();
-        if (m_server && m_server->lost() && !m_sink) {
+        if (m_server && m_server->lost() && !m_awaitServer) {
             // The server went away: the clock runs on without it, from where it stands.
             m_server->close();
             openSilently();
+            m_awaitServer = true;
+            m_retryAt = now + kRetry;
             continue;
         }
         auto until = std::chrono::steady_clock::time_point::max();
-        if (m_paused && (m_device || onServer)) {
+        if (m_awaitServer && !m_paused) {
+            if (now >= m_retryAt && rejoinServer())
+                continue;
+            until = m_retryAt;
+        } else if (m_paused && (m_device || onServer)) {
             const auto due = m_pausedAt + kIdleClose;
             if (now >= due) {
                 if (m_device)
@@ -203,7 +232,7 @@ void AudioOutput::keepDevice()
             until = due;
         } else if (onServer) {
             // A server that goes away says so at once; this bound only covers its word coming just before the wait.
-            until = now + kServerLook;
+            until = now + kRetry;
         }
         if (until == std::chrono::steady_clock::time_point::max())
             m_deviceChanged.wait(lock);

@@ -23,9 +23,10 @@ namespace rq {
 // Its callback takes converted sound from the queue, applies the volume, and sets the master clock to the position
 // it plays, less the delay until it is heard: the server's own report for each block, or two SDL buffers. Without a
 // usable device (ZR_AUDIO=null, no driver, no device) a silent sink of its own takes the samples instead; then the
-// clock keeps to the wall clock, and the sink lets go of the sound the clock has passed; a server that goes away
-// leaves the sink playing. A device paused for a while is closed, so that a paused player costs the sound system
-// nothing (SDL would feed it silence), and opened again to play.
+// clock keeps to the wall clock, and the sink lets go of the sound the clock has passed. A server that goes away
+// leaves the sink playing, and is tried again each second while playing, and at each play; once it answers the
+// sound goes on there from the position then. A device paused for a while is closed, so that a paused player costs
+// the sound system nothing (SDL would feed it silence), and opened again to play.
 class AudioOutput
 {
 public:
@@ -53,8 +54,10 @@ private:
     void openSilently();
     // Plays or pauses the device, opening it first when it was let go.
     void resumeDevice();
-    // The keeper's thread: closes a device paused for a while, and goes silent when the server goes away; ends when
-    // the output closes.
+    // Goes from the silent sink to the sound server when it answers; the next try is a second away.
+    bool rejoinServer();
+    // The keeper's thread: closes a device paused for a while, and goes silent when the server goes away, trying it
+    // again each second while playing; ends when the output closes.
     void keepDevice();
     // Samples in one buffer. With pictures about 20 ms, so that the clock moves in steps no coarser than that;
     // sound alone takes the largest power of two within 100 ms, so that the device's thread wakes about ten
@@ -72,6 +75,9 @@ private:
     std::string m_deviceName;
     // The device was closed while paused and opens again to play.
     bool m_suspended = false;
+    // Silent for want of a sound server, which is tried again at m_retryAt.
+    bool m_awaitServer = false;
+    std::chrono::steady_clock::time_point m_retryAt;
     bool m_closing = false;
     std::chrono::steady_clock::time_point m_pausedAt;
     std::thread m_keeper;

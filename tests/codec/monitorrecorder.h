@@ -98,6 +98,33 @@ public:
         return found;
     }
 
+    // Steady-clock seconds at which sound was first heard at or after `from`; negative when none was.
+    double firstHeardSince(Clock::time_point from) const
+    {
+        const double since = seconds(from);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Loud &loud : m_loud)
+            if (loud.at >= since)
+                return loud.at;
+        return -1;
+    }
+
+    // Seconds of sound heard at or after `from`, counted in milliseconds that held any.
+    double heardSince(Clock::time_point from) const
+    {
+        const double since = seconds(from);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        double last = -1;
+        int count = 0;
+        for (const Loud &loud : m_loud) {
+            if (loud.at < since || std::floor(loud.at * 1000) == last)
+                continue;
+            last = std::floor(loud.at * 1000);
+            ++count;
+        }
+        return count / 1000.0;
+    }
+
     static double seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 private:
