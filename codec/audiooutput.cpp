@@ -290,7 +290,9 @@ void AudioOutput::fill(uint8_t *stream, int length)
     // The clock shows the picture that belongs with the sound heard delay seconds ago.
     const double delay = m_sync.audioDelayMicros / 1e6;
     int written = 0;
-    double firstPts = -1;
+    // Where the sound given starts; a medium's first samples may be stamped a little before 0.
+    double firstPts = 0;
+    bool gave = false;
     double speed = 1;  // media seconds per second played, of the first chunk
     bool ended = false;
     // Nothing is heard: the clock runs on the wall clock, and the sound it has passed is let go unplayed.
@@ -349,7 +351,8 @@ void AudioOutput::fill(uint8_t *stream, int length)
             }
         }
         const int n = std::min(length - written, total - m_current.consumed);
-        if (firstPts < 0) {
+        if (!gave) {
+            gave = true;
             firstPts = m_current.pts + (m_current.consumed - written) * perByte;
             speed = perByte * bytesPerSecond;
         }
@@ -373,11 +376,11 @@ void AudioOutput::fill(uint8_t *stream, int length)
     // The device plays: the clock waiting for it runs, with the sound or, when none of the medium came, from
     // where it stands; never further than what the device was given, which a sound server may hold a while
     // before it plays it.
-    if (firstPts >= 0) {
+    if (gave) {
         m_soundSerial = serial;
         m_soundEnd = firstPts + written / bytesPerSecond * speed;
     }
-    if (!m_silent && firstPts >= 0) {
+    if (!m_silent && gave) {
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;
         m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
@@ -390,7 +393,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
         if (!waiting || m_starvedFor >= kMostSoundWait)
             m_sync.clock.playsSilence(seconds, m_latency);
     }
-    if (firstPts >= 0) {
+    if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.
         if (serial != m_spectrumSerial) {
             m_spectrum.reset(m_rate);
@@ -402,7 +405,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
     if (ended) {
         double left = written / bytesPerSecond + m_latency;
         // Silently, the sound ends when the clock reaches its last sample, which may lie ahead of the clock.
-        if (clockAtStart >= 0 && firstPts >= 0)
+        if (clockAtStart >= 0 && gave)
             left = std::max(0.0, (firstPts + written / bytesPerSecond * speed + delay - clockAtStart)
                                      / std::max(0.01, m_sync.clock.speed()));
         const auto endsAt = started + std::chrono::duration_cast<MediaClock::Clock::duration>(

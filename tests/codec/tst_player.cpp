@@ -329,6 +329,8 @@ private slots:
     void pausedPlayerLetsItsSoundGo();
     void picturesMeetTheirSoundOnAServer_data();
     void picturesMeetTheirSoundOnAServer();
+    void positionStartsWithTheSound_data();
+    void positionStartsWithTheSound();
     void soundComesBackWithItsServer_data();
     void soundComesBackWithItsServer();
     void playerStartedWithoutAServerGetsItsSound_data();
@@ -1965,6 +1967,31 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
     QVERIFY2(std::abs(median(offsets) - expected) < 0.015,
              qPrintable(QStringLiteral("sound minus picture %1 ms, expected %2: %3")
                             .arg(median(offsets) * 1000, 0, 'f', 1).arg(expected * 1000).arg(all)));
+}
+
+void TestPlayer::positionStartsWithTheSound_data()
+{
+    QTest::addColumn<QString>("file");
+    // Their first samples are stamped a hair before 0 (the encoder's delay, taken off by the reader).
+    QTest::newRow("MP3") << QStringLiteral("audio.mp3");
+    QTest::newRow("MP3 with cover art") << QStringLiteral("cover.mp3");
+    QTest::newRow("pictures and AAC") << QStringLiteral("clip.mp4");
+}
+
+// A sound server plays the first sound a while after the play (a second or two for a sink that was idle): the
+// position starts to run when that sound is heard, not before it. A position that ran before its sound would stand
+// still once it reached what the device was given, until the sound caught up.
+void TestPlayer::positionStartsWithTheSound()
+{
+    QFETCH(QString, file);
+    QVERIFY(openPaused(file.toUtf8().constData()));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watchPosition(m_player, 1).reached);
+    QElapsedTimer moving;
+    moving.start();
+    QVERIFY(watchPosition(m_player, 1000000).reached);
+    const qint64 took = moving.elapsed();
+    QVERIFY2(took < 1120, qPrintable(QStringLiteral("the first second took %1 ms from when the position moved").arg(took)));
 }
 
 void TestPlayer::soundComesBackWithItsServer_data()
