@@ -136,6 +136,9 @@ void AudioOutput::close()
         m_closing = true;
     }
     m_deviceChanged.notify_all();
+    // The keeper may be waiting for a server that does not answer; nothing else changes the device meanwhile.
+    if (m_server && m_keeper.joinable())
+        m_server->cancel();
     if (m_keeper.joinable())
         m_keeper.join();
     if (m_device) {

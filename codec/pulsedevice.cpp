@@ -145,6 +145,16 @@ void PulseDevice::locked(const std::function<void()> &f)
     pa_threaded_mainloop_unlock(m_loop);
 }
 
+void PulseDevice::cancel()
+{
+    if (!m_running)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    m_cancelled = true;
+    pa_threaded_mainloop_signal(m_loop, 0);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
 void PulseDevice::contextChanged(pa_context *, void *self)
 {
     pa_threaded_mainloop_signal(static_cast<PulseDevice *>(self)->m_loop, 0);
@@ -214,7 +224,7 @@ bool PulseDevice::waitFor(const std::function<bool()> &done, std::chrono::millis
     pa_time_event *timer = pa_context_rttime_new(
         m_context, pa_rtclock_now() + pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(limit).count()),
         &PulseDevice::timedOut, this);
-    while (!done() && !m_timedOut)
+    while (!done() && !m_timedOut && !m_cancelled)
         pa_threaded_mainloop_wait(m_loop);
     if (timer)
         pa_threaded_mainloop_get_api(m_loop)->time_free(timer);

@@ -39,6 +39,8 @@ public:
     void setPaused(bool paused);
     // Runs f while no block is being filled.
     void locked(const std::function<void()> &f);
+    // Ends a wait for the server at once, and every one after it: the owner is closing.
+    void cancel();
     // The connection or the stream failed since the stream was opened.
     bool lost() const { return m_lost; }
 
@@ -68,6 +70,7 @@ private:
     double m_lastLatency = 0;
     bool m_knowsLatency = false;
     bool m_timedOut = false;
+    bool m_cancelled = false;
     // The stream opened and plays, corked or not.
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false};
