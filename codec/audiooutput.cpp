@@ -13,6 +13,8 @@ namespace rq {
 namespace {
 // A device paused this long is closed.
 constexpr auto kIdleClose = std::chrono::seconds(1);
+// A sound server away is tried again this often while playing.
+constexpr auto kRetry = std::chrono::seconds(1);
 // A clock waiting for the sound, which is not decoded yet, starts without it once the device has played this much
 // silence instead (seconds).
 constexpr double kMostSoundWait = 1.0;
@@ -28,7 +30,23 @@ AudioOutput::~AudioOutput()
     close();
 }
 
-bool AudioOutput::openDevice(const char *name)
+bool AudioOutput::openServer()
+{
+    if (!m_server)
+        m_server = std::make_unique<PulseDevice>(
+            [this](uint8_t *stream, int length, double latency) {
+                m_latency = latency;
+                fill(stream, length);
+            },
+            [this] { m_deviceChanged.notify_all(); });
+    // Set before the stream opens: the server may ask for its first sound at once.
+    m_latency = 0;
+    m_silent = false;
+    m_sync.deviceClock = true;
+    return m_server->open(m_rate, bufferSamples() * AudioDecoder::kBytesPerFrame, m_deviceName, m_paused);
+}
+
+bool AudioOutput::openSdl(const char *name)
 {
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -48,6 +66,21 @@ bool AudioOutput::openDevice(const char *name)
     m_silent = dummy;
     m_sync.deviceClock = m_device != 0 && !dummy;
     return m_device != 0;
+}
+
+bool AudioOutput::openDevice()
+{
+    if (openServer())
+        return true;
+    if (!m_acquired)
+        m_acquired = GlobalOptions::instance().acquireAudio();
+    const char *name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
+    if (!m_acquired || !(openSdl(name) || (name && openSdl(nullptr))))
+        return false;
+    SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
+    // No server to go back to: its main loop need not wait.
+    m_server.reset();
+    return true;
 }
 
 void AudioOutput::openSilently()
@@ -70,17 +103,19 @@ bool AudioOutput::open(int rate, const std::string &device, bool alone)
     m_alone = alone;
     m_deviceName = device;
     m_spectrum.reset(rate);
-    m_acquired = GlobalOptions::instance().acquireAudio();
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pausedAt = std::chrono::steady_clock::now();
-    const char *name = device.empty() ? nullptr : device.c_str();
-    if (m_acquired && (openDevice(name) || (name && openDevice(nullptr)))) {
-        SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
-        m_closing = false;
-        m_idleCloser = std::thread(&AudioOutput::closeWhenIdle, this);
+    if (GlobalOptions::nullAudio()) {
+        openSilently();
         return true;
     }
-    openSilently();
+    if (!openDevice()) {
+        openSilently();
+        m_awaitServer = true;
+        m_retryAt = m_pausedAt + kRetry;
+    }
+    m_closing = false;
+    m_keeper = std::thread(&AudioOutput::keepDevice, this);
     return true;
 }
 
@@ -101,13 +136,18 @@ void AudioOutput::close()
         m_closing = true;
     }
     m_deviceChanged.notify_all();
-    if (m_idleCloser.joinable())
-        m_idleCloser.join();
+    // The keeper may be waiting for a server that does not answer; nothing else changes the device meanwhile.
+    if (m_server && m_keeper.joinable())
+        m_server->cancel();
+    if (m_keeper.joinable())
+        m_keeper.join();
     if (m_device) {
         SDL_CloseAudioDevice(m_device);
         m_device = 0;
     }
+    m_server.reset();
     m_suspended = false;
+    m_awaitServer = false;
     m_sink.reset();
     if (m_acquired) {
         GlobalOptions::instance().releaseAudio();
@@ -126,53 +166,98 @@ void AudioOutput::setPaused(bool paused)
             m_pausedAt = std::chrono::steady_clock::now();
         else if (m_suspended)
             resumeDevice();
+        else if (m_awaitServer)
+            rejoinServer();
         if (m_device)
             SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+        if (m_server && m_server->isOpen())
+            m_server->setPaused(paused);
+        if (m_sink)
+            m_sink->setPaused(paused);
     }
     m_deviceChanged.notify_all();
-    if (m_sink)
-        m_sink->setPaused(paused);
 }
 
 void AudioOutput::resumeDevice()
 {
     m_suspended = false;
-    const char *name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
-    if (!openDevice(name) && !(name && openDevice(nullptr)))
-        openSilently();
+    if (openDevice())
+        return;
+    openSilently();
+    m_awaitServer = true;
+    m_retryAt = std::chrono::steady_clock::now() + kRetry;
 }
 
-void AudioOutput::closeWhenIdle()
+bool AudioOutput::rejoinServer()
+{
+    m_retryAt = std::chrono::steady_clock::now() + kRetry;
+    if (!m_server || !m_server->connect())
+        return false;
+    m_sink.reset();
+    if (openServer()) {
+        m_awaitServer = false;
+        return true;
+    }
+    openSilently();
+    return false;
+}
+
+void AudioOutput::keepDevice()
 {
     std::unique_lock<std::mutex> lock(m_deviceMutex);
     while (!m_closing) {
-        if (!m_paused || !m_device) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool onServer = m_server && m_server->isOpen();
+        if (m_server && m_server->lost() && !m_awaitServer) {
+            // The server went away: the clock runs on without it, from where it stands.
+            m_server->close();
+            openSilently();
+            m_awaitServer = true;
+            m_retryAt = now + kRetry;
+            continue;
+        }
+        auto until = std::chrono::steady_clock::time_point::max();
+        if (m_awaitServer && !m_paused) {
+            if (now >= m_retryAt && rejoinServer())
+                continue;
+            until = m_retryAt;
+        } else if (m_paused && (m_device || onServer)) {
+            const auto due = m_pausedAt + kIdleClose;
+            if (now >= due) {
+                if (m_device)
+                    SDL_CloseAudioDevice(m_device);
+                else
+                    m_server->close();
+                m_device = 0;
+                m_suspended = true;
+                continue;
+            }
+            until = due;
+        } else if (onServer) {
+            // A server that goes away says so at once; this bound only covers its word coming just before the wait.
+            until = now + kRetry;
+        }
+        if (until == std::chrono::steady_clock::time_point::max())
             m_deviceChanged.wait(lock);
-            continue;
-        }
-        const auto due = m_pausedAt + kIdleClose;
-        if (std::chrono::steady_clock::now() < due) {
-            m_deviceChanged.wait_until(lock, due);
-            continue;
-        }
-        SDL_CloseAudioDevice(m_device);
-        m_device = 0;
-        m_suspended = true;
+        else
+            m_deviceChanged.wait_until(lock, until);
     }
 }
 
 void AudioOutput::locked(const std::function<void()> &f)
 {
+    std::lock_guard<std::mutex> lock(m_deviceMutex);
     if (m_sink) {
         m_sink->locked(f);
-        return;
+    } else if (m_server && m_server->isOpen()) {
+        m_server->locked(f);
+    } else {
+        if (m_device)
+            SDL_LockAudioDevice(m_device);
+        f();
+        if (m_device)
+            SDL_UnlockAudioDevice(m_device);
     }
-    std::lock_guard<std::mutex> lock(m_deviceMutex);
-    if (m_device)
-        SDL_LockAudioDevice(m_device);
-    f();
-    if (m_device)
-        SDL_UnlockAudioDevice(m_device);
 }
 
 void AudioOutput::checkDevice()
@@ -182,7 +267,7 @@ void AudioOutput::checkDevice()
         return;
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    if (openDevice(nullptr))
+    if (openSdl(nullptr))
         SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
     else
         openSilently();
@@ -208,7 +293,9 @@ void AudioOutput::fill(uint8_t *stream, int length)
     // The clock shows the picture that belongs with the sound heard delay seconds ago.
     const double delay = m_sync.audioDelayMicros / 1e6;
     int written = 0;
-    double firstPts = -1;
+    // Where the sound given starts; a medium's first samples may be stamped a little before 0.
+    double firstPts = 0;
+    bool gave = false;
     double speed = 1;  // media seconds per second played, of the first chunk
     bool ended = false;
     // Nothing is heard: the clock runs on the wall clock, and the sound it has passed is let go unplayed.
@@ -267,7 +354,8 @@ void AudioOutput::fill(uint8_t *stream, int length)
             }
         }
         const int n = std::min(length - written, total - m_current.consumed);
-        if (firstPts < 0) {
+        if (!gave) {
+            gave = true;
             firstPts = m_current.pts + (m_current.consumed - written) * perByte;
             speed = perByte * bytesPerSecond;
         }
@@ -291,11 +379,11 @@ void AudioOutput::fill(uint8_t *stream, int length)
     // The device plays: the clock waiting for it runs, with the sound or, when none of the medium came, from
     // where it stands; never further than what the device was given, which a sound server may hold a while
     // before it plays it.
-    if (firstPts >= 0) {
+    if (gave) {
         m_soundSerial = serial;
         m_soundEnd = firstPts + written / bytesPerSecond * speed;
     }
-    if (!m_silent && firstPts >= 0) {
+    if (!m_silent && gave) {
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;
         m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
@@ -308,7 +396,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
         if (!waiting || m_starvedFor >= kMostSoundWait)
             m_sync.clock.playsSilence(seconds, m_latency);
     }
-    if (firstPts >= 0) {
+    if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.
         if (serial != m_spectrumSerial) {
             m_spectrum.reset(m_rate);
@@ -320,7 +408,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
     if (ended) {
         double left = written / bytesPerSecond + m_latency;
         // Silently, the sound ends when the clock reaches its last sample, which may lie ahead of the clock.
-        if (clockAtStart >= 0 && firstPts >= 0)
+        if (clockAtStart >= 0 && gave)
             left = std::max(0.0, (firstPts + written / bytesPerSecond * speed + delay - clockAtStart)
                                      / std::max(0.01, m_sync.clock.speed()));
         const auto endsAt = started + std::chrono::duration_cast<MediaClock::Clock::duration>(

@@ -14,16 +14,28 @@ namespace {
 constexpr double kBandQ = 1.41;
 
 
+// atempo's overlapping windows let what it gives out come early: a sound's attack comes about this much of what a
+// stage reads ahead of where its count of samples puts it (tone bursts through each stage from 0.5 to 2.0: 18 to
+// 25 ms).
+constexpr double kTempoLead = 0.021;
+
 // atempo stages each within 0.5..2, where it sounds best.
-void addTempo(std::string &chain, double tempo)
+std::vector<double> tempoStages(double tempo)
 {
+    std::vector<double> stages;
     while (tempo > 2.0 + 1e-9 || tempo < 0.5 - 1e-9) {
-        const double stage = tempo > 2.0 ? 2.0 : 0.5;
-        chain += ",atempo=" + decimal(stage);
-        tempo /= stage;
+        stages.push_back(tempo > 2.0 ? 2.0 : 0.5);
+        tempo /= stages.back();
     }
     if (std::abs(tempo - 1.0) > 1e-6)
-        chain += ",atempo=" + decimal(tempo);
+        stages.push_back(tempo);
+    return stages;
+}
+
+void addTempo(std::string &chain, double tempo)
+{
+    for (double stage : tempoStages(tempo))
+        chain += ",atempo=" + decimal(stage);
 }
 
 }
@@ -123,6 +135,20 @@ std::string AudioProcessor::chainFor(const Settings &s, int rate)
     return chain.empty() ? chain : chain.substr(1);
 }
 
+double AudioProcessor::leadOf(const Settings &s)
+{
+    const double pitch = pitchOf(s);
+    const bool pitched = std::abs(pitch - 1.0) > 1e-6;
+    // A stage reads the medium at the speed of the stages before it; a changed pitch plays it that much faster.
+    double scale = pitched ? pitch : 1.0;
+    double lead = 0;
+    for (double stage : tempoStages(s.speed / 100.0 / (pitched ? pitch : 1.0))) {
+        lead += kTempoLead * scale;
+        scale *= stage;
+    }
+    return lead;
+}
+
 void AudioProcessor::push(FramePtr frame, double pts, std::vector<Chunk> &out)
 {
     Settings settings;
@@ -137,6 +163,7 @@ void AudioProcessor::push(FramePtr frame, double pts, std::vector<Chunk> &out)
         m_builtGeneration = generation;
         m_rate = frame->sample_rate;
         m_speed = settings.speed / 100.0;
+        m_lead = leadOf(settings);
         const std::string chain = chainFor(settings, m_rate);
         if (!chain.empty())
             m_graph.configureAudio(m_rate, frame->ch_layout, AVSampleFormat(frame->format), chain);
@@ -162,7 +189,7 @@ void AudioProcessor::drain(std::vector<Chunk> &out)
             continue;
         // What comes out covers the medium from where the last chunk ended, at the speed of this graph.
         const double duration = double(filtered->nb_samples) / m_rate * m_speed;
-        const double pts = m_nextPts;
+        const double pts = m_nextPts + m_lead;
         m_nextPts += duration;
         out.push_back({std::move(filtered), pts, duration});
     }

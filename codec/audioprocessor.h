@@ -51,6 +51,8 @@ public:
     static double peakGain(const std::vector<Band> &bands, int rate);
     // The pitch as a fraction of the original, from the speed and the rate percent sent with it.
     static double pitchOf(const Settings &s);
+    // How far, in seconds of the medium, the chain's sound comes ahead of its count of samples.
+    static double leadOf(const Settings &s);
 
 private:
     template <typename F> void change(F f);
@@ -65,6 +67,7 @@ private:
     uint64_t m_builtGeneration = 0;
     int m_rate = 0;
     double m_speed = 1;
+    double m_lead = 0;
     bool m_started = false;
     double m_nextPts = 0;
 };

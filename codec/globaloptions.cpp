@@ -82,14 +82,17 @@ std::vector<int> GlobalOptions::frameFormats() const
     return m_frameFormats;
 }
 
+bool GlobalOptions::nullAudio()
+{
+    const char *mode = std::getenv("ZR_AUDIO");
+    return mode && std::strcmp(mode, "null") == 0;
+}
+
 bool GlobalOptions::acquireAudio()
 {
     std::lock_guard<std::mutex> lock(m_audioMutex);
-    if (m_audioUsers == 0) {
-        const char *mode = std::getenv("ZR_AUDIO");
-        if ((mode && std::strcmp(mode, "null") == 0) || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return false;
-    }
+    if (m_audioUsers == 0 && (nullAudio() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0))
+        return false;
     ++m_audioUsers;
     return true;
 }

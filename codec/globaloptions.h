@@ -26,6 +26,8 @@ public:
     void setFrameFormats(const std::vector<int> &formats);
     std::vector<int> frameFormats() const;
 
+    // ZR_AUDIO=null: no sound device at all, every player plays silently.
+    static bool nullAudio();
     // SDL's audio subsystem is process-wide: players take and give back a reference to it. False, with
     // nothing to give back, when there is no audio to use: ZR_AUDIO=null, or no driver that starts.
     bool acquireAudio();

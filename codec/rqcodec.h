@@ -114,9 +114,9 @@ unsigned char *codecGetAudioBuffer(uint64_t player, int kind);
 void codecReleaseAudioBuffer(uint64_t player, unsigned char *block);
 /* Index among the audio streams of the current program, in stream order. */
 int codecSelectAudioTrack(uint64_t player, int index);
-/* SDL output device name (UTF-8) for media opened later; null or empty: the default device. Without a device
- * (ZR_AUDIO=null in the environment, or none opens) each player's sound goes to a silent output of its own
- * that takes it in real time. */
+/* Output device name (UTF-8) for media opened later: a sink of the desktop's sound server when one answers, else an
+ * SDL device; null, empty or not there: the default one. Without a device (ZR_AUDIO=null in the environment, or
+ * none opens) each player's sound goes to a silent output of its own that takes it in real time. */
 int codecSetAudioDevice(uint64_t player, const char *name);
 
 /* ---- Picture, sound and subtitle processing ---- */

@@ -8,21 +8,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZR_BUILD_DIR:-$top/build}
 runs=${ZR_BENCH_RUNS:-5}
-work=$(mktemp -d)
-server=
-cleanup() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/run" && chmod 700 "$work/run"
-HOME=$work XDG_RUNTIME_DIR=$work/run pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
-  --log-target=stderr --log-level=error -L "module-null-sink sink_name=out" \
-  -L "module-native-protocol-unix socket=$work/sound auth-anonymous=1" 2>/dev/null &
-server=$!
-export PULSE_SERVER=unix:$work/sound
-for _ in $(seq 300); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=soundserver.sh
+source "$top/bench/codec/soundserver.sh"
 
 clip=$work/clip.ts
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=10 -f lavfi -i sine=frequency=440:duration=10 \

@@ -3,6 +3,8 @@
 
 #include "codec/rqcodec.h"
 
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -47,5 +49,61 @@ inline int soundServerStreams()
     const QByteArray listed = pactl.readAllStandardOutput().trimmed();
     return listed.isEmpty() ? 0 : int(listed.count('\n')) + 1;
 }
+
+// A sound server of the test's own, as tests/run_test.sh starts one (PulseAudio with a null sink "out" that plays in
+// real time), on a socket in a folder of its own: it can be killed and started again on the same socket. Its
+// address is what PULSE_SERVER names for the player and for pactl. It keeps the test's home, so that the end of
+// the test's run ends it whatever happens.
+class PrivateSoundServer
+{
+public:
+    explicit PrivateSoundServer(const QString &folder) : m_folder(folder) {}
+    ~PrivateSoundServer() { kill(); }
+
+    QByteArray address() const { return "unix:" + QDir(m_folder).filePath(QStringLiteral("sound")).toUtf8(); }
+
+    // Starts it and waits until it answers.
+    bool start()
+    {
+        QDir(m_folder).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(QDir(m_folder).filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(m_folder).filePath(QStringLiteral("run")));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("pulseaudio"),
+                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--log-target=stderr",
+                         "--log-level=error", "-L", "module-null-sink sink_name=out", "-L",
+                         "module-native-protocol-unix socket=" + QDir(m_folder).filePath(QStringLiteral("sound"))
+                             + " auth-anonymous=1"});
+        if (!m_process.waitForStarted(30000))
+            return false;
+        return QTest::qWaitFor([this] { return answers() || m_process.state() == QProcess::NotRunning; }, 60000)
+               && m_process.state() == QProcess::Running;
+    }
+
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+
+    bool answers() const
+    {
+        QProcess pactl;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(address()));
+        pactl.setProcessEnvironment(environment);
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        return pactl.waitForFinished(30000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    }
+
+private:
+    QString m_folder;
+    QProcess m_process;
+};
 
 #endif

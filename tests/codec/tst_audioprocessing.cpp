@@ -147,6 +147,8 @@ private slots:
 
     void speedKeepsPitch_data();
     void speedKeepsPitch();
+    void tonesKeepTheirTimeAtEverySpeed_data();
+    void tonesKeepTheirTimeAtEverySpeed();
     void flatSettingsPassSoundThrough();
     void boostsHaveHeadroom_data();
     void boostsHaveHeadroom();
@@ -220,8 +222,70 @@ void TestAudioProcessing::speedKeepsPitch()
     QVERIFY2(std::abs(frequencyOf(out.left) - pitch) < pitch * 0.03, qPrintable(QString::number(frequencyOf(out.left))));
     // The chunks follow one another and cover the medium that went in.
     QVERIFY(out.contiguous);
-    QCOMPARE(out.firstPts, 0.0);
+    QCOMPARE(out.firstPts, AudioProcessor::leadOf(processor.settings()));
     QVERIFY2(std::abs(out.mediaCovered - seconds) < 0.1, qPrintable(QString::number(out.mediaCovered)));
+}
+
+void TestAudioProcessing::tonesKeepTheirTimeAtEverySpeed_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("ratePercent");
+    for (int speed : {50, 60, 95, 140, 200, 300})
+        QTest::addRow("%d, pitch kept", speed) << speed << 10000 / speed;
+    QTest::newRow("140, pitch raised") << 140 << 100;
+    QTest::newRow("60, pitch lowered") << 60 << 100;
+}
+
+// What lip sync rests on: the time a chunk is stamped with is the time in the medium of the sound in it, also when
+// it was stretched to another speed. 40 ms tone bursts every half second go in; where each one starts coming out,
+// by the stamps, is where it started going in: on average within a few milliseconds, each within the steps in which
+// the stretching takes the sound.
+void TestAudioProcessing::tonesKeepTheirTimeAtEverySpeed()
+{
+    QFETCH(int, speed);
+    QFETCH(int, ratePercent);
+    AudioProcessor processor;
+    processor.setSpeed(speed);
+    processor.setRatePercent(ratePercent);
+    std::vector<AudioProcessor::Chunk> chunks;
+    const int total = 6 * kRate;
+    for (int at = 0; at < total; at += 1024) {
+        rq::FramePtr frame = sine(1000, 0.5, at, std::min(1024, total - at));
+        auto *samples = reinterpret_cast<int16_t *>(frame->data[0]);
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const double t = double(at + i) / kRate;
+            if (t < 0.5 || std::fmod(t, 0.5) >= 0.04)
+                samples[2 * i] = samples[2 * i + 1] = 0;
+        }
+        processor.push(std::move(frame), double(at) / kRate, chunks);
+    }
+    processor.finish(chunks);
+    // Each start: the first sample over a quarter of the tone's level after a tenth of a second of quiet.
+    std::vector<double> starts;
+    double lastLoud = -1;
+    for (const AudioProcessor::Chunk &chunk : chunks) {
+        const auto *samples = reinterpret_cast<const int16_t *>(chunk.frame->data[0]);
+        for (int i = 0; i < chunk.frame->nb_samples; ++i) {
+            if (std::abs(samples[2 * i]) < 4096)
+                continue;
+            const double at = chunk.pts + chunk.duration * i / chunk.frame->nb_samples;
+            if (at - lastLoud > 0.1)
+                starts.push_back(at);
+            lastLoud = at;
+        }
+    }
+    QVERIFY2(starts.size() >= 9, qPrintable(QString::number(starts.size())));
+    double sum = 0;
+    QString offsets;
+    for (double start : starts) {
+        const double off = start - std::round(start / 0.5) * 0.5;
+        sum += off;
+        offsets += QString::number(off * 1000, 'f', 1) + QLatin1Char(' ');
+    }
+    const double mean = sum / double(starts.size());
+    QVERIFY2(std::abs(mean) < 0.005, qPrintable(QStringLiteral("on average %1 ms off: %2").arg(mean * 1000).arg(offsets)));
+    for (double start : starts)
+        QVERIFY2(std::abs(start - std::round(start / 0.5) * 0.5) < 0.02, qPrintable(offsets));
 }
 
 void TestAudioProcessing::flatSettingsPassSoundThrough()

@@ -1,6 +1,8 @@
 #include "codec/rqcodec.h"
 #include "codec/deinterlacer.h"
 #include "codec/videopresenter.h"
+#include "flashbeep.h"
+#include "monitorrecorder.h"
 #include "soundclock.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
@@ -14,6 +16,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -177,6 +181,89 @@ bool moveVideoPacket(const QString &path, int fromLast, double seconds)
 }
 
 
+// 20 s of moving pictures with a 1 kHz tone, made into the folder.
+QString makeToneClip(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.mp4"));
+    const QStringList arguments{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc2=size=160x120:rate=25:duration=20", "-f", "lavfi", "-i",
+                                "sine=frequency=1000:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
+                                "-pix_fmt", "yuv420p", "-c:a", "aac", path};
+    return QProcess::execute(QStringLiteral("ffmpeg"), arguments) == 0 ? path : QString();
+}
+
+// Seconds of processor time the whole process has used.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Reads a player's position as often as the control bar could, and ticks it every 50 ms as the program does:
+// whether the position ever went back.
+struct PositionWatch {
+    uint64_t player;
+    qint64 highest = 0;
+    qint64 mostBack = 0;
+
+    bool until(const std::function<bool()> &done, int timeoutMs)
+    {
+        QElapsedTimer timer, tick;
+        timer.start();
+        tick.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            const qint64 position = qint64(codecGetCurrentTime(player));
+            mostBack = std::max(mostBack, highest - position);
+            highest = std::max(highest, position);
+            if (tick.elapsed() >= 50) {
+                codecPlayerTick(player);
+                tick.restart();
+            }
+            QTest::qSleep(1);
+        }
+        return true;
+    }
+    void runFor(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        until([&] { return timer.elapsed() >= ms; }, ms + 1000);
+    }
+};
+
+// A sound server of the test's own for a player, not started yet, and a clip with a tone: PULSE_SERVER names the
+// server from here on. The player's threads read the variable as they connect: the player is closed before it
+// names the usual server again.
+struct OwnServer {
+    explicit OwnServer(uint64_t player)
+        : player(player), server(dir.filePath(QStringLiteral("server"))), clip(makeToneClip(dir)),
+          usual(qgetenv("PULSE_SERVER"))
+    {
+        qputenv("PULSE_SERVER", server.address());
+    }
+    ~OwnServer()
+    {
+        codecClosePlayer(player);
+        qputenv("PULSE_SERVER", usual);
+    }
+    // Opens the clip, plays and watches it to 1 s.
+    bool playFor(PositionWatch &watch)
+    {
+        return codecOpenFile(player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr) && codecPlay(player)
+               && watch.until([this] { return codecGetCurrentTime(player) >= 1000000; }, 20000);
+    }
+
+    uint64_t player;
+    QTemporaryDir dir;
+    PrivateSoundServer server;
+    QString clip;
+    QByteArray usual;
+};
+
 }
 
 class TestPlayer : public QObject
@@ -240,6 +327,14 @@ private slots:
     void positionOnlyMovesOn_data();
     void positionOnlyMovesOn();
     void pausedPlayerLetsItsSoundGo();
+    void picturesMeetTheirSoundOnAServer_data();
+    void picturesMeetTheirSoundOnAServer();
+    void positionStartsWithTheSound_data();
+    void positionStartsWithTheSound();
+    void soundComesBackWithItsServer_data();
+    void soundComesBackWithItsServer();
+    void playerStartedWithoutAServerGetsItsSound_data();
+    void playerStartedWithoutAServerGetsItsSound();
 
 private:
     bool openPaused(const char *name);
@@ -1799,6 +1894,195 @@ void TestPlayer::pausedPlayerLetsItsSoundGo()
     const PositionRun run = watchPosition(m_player, held + 500000);
     QVERIFY(run.reached);
     QCOMPARE(run.mostBack, qint64(0));
+}
+
+void TestPlayer::picturesMeetTheirSoundOnAServer_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("from the start") << QStringLiteral("start") << 100 << 0 << 0;
+    QTest::newRow("after a seek") << QStringLiteral("seek") << 100 << 0 << 0;
+    QTest::newRow("after a pause that let the device go") << QStringLiteral("pause") << 100 << 0 << 0;
+    QTest::newRow("at 140 %") << QStringLiteral("start") << 140 << 0 << 0;
+    QTest::newRow("at 60 %") << QStringLiteral("start") << 60 << 0 << 0;
+    QTest::newRow("sound set 200 ms after the pictures") << QStringLiteral("start") << 100 << 200 << 0;
+    // The measure itself: a clip whose tones come 100 ms after their flashes reads 100 ms.
+    QTest::newRow("tones made 100 ms late") << QStringLiteral("start") << 100 << 0 << 100;
+}
+
+// Lip sync as heard: each white picture of a flash-and-beep clip, when the frame callback gets it, against its tone
+// as the sound server's sink monitor hears it. The clock must be the time of the sound heard, whatever the
+// server's own latency, at any speed, after a seek and after the device was let go and opened again.
+void TestPlayer::picturesMeetTheirSoundOnAServer()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    QFETCH(QString, after);
+    QFETCH(int, speed);
+    QFETCH(int, delayMs);
+    QFETCH(int, lateMs);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("flashes.mp4"));
+    QStringList arguments{"-nostdin", "-loglevel", "error", "-y"};
+    for (const std::string &argument : flashBeepArguments(320, 240, 16, 1, lateMs / 1000.0))
+        arguments << QString::fromStdString(argument);
+    arguments << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << clip;
+    QCOMPARE(QProcess::execute("ffmpeg", arguments), 0);
+
+    MonitorRecorder monitor;
+    QVERIFY(monitor.recording());
+    FlashTimes flashes;
+    const auto detach = qScopeGuard([this] { codecSetFrameCallback(m_player, nullptr, nullptr); });
+    codecSetFrameCallback(m_player, &FlashTimes::callback, &flashes);
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    codecSetPlaybackSpeed(m_player, unsigned(speed));
+    codecSetAudioDelay(m_player, delayMs * 1000);
+    QVERIFY(codecPlay(m_player));
+    if (after != QLatin1String("start")) {
+        QVERIFY(watchPosition(m_player, 1500000).reached);
+        if (after == QLatin1String("seek")) {
+            QVERIFY(codecSeek(m_player, 7500000));
+        } else {
+            QVERIFY(codecPause(m_player));
+            QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 0; }, 20000), 0);
+            QVERIFY(codecPlay(m_player));
+        }
+    }
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now());
+    // Six flashes, and the tone of the last one heard.
+    QVERIFY(waitForValue([&] { return flashes.since(from).size(); }, [](size_t n) { return n >= 6; }, 30000) >= 6);
+    const std::vector<double> shown = flashes.since(from);
+    const double lastTone = shown[5] + (delayMs + lateMs) / 1000.0 - 0.3;
+    QVERIFY(waitForValue([&] { return monitor.onsets().empty() ? 0.0 : monitor.onsets().back(); },
+                         [&](double last) { return last > lastTone; }, 10000)
+            > lastTone);
+    const std::vector<double> offsets = soundMinusPicture({shown.begin(), shown.begin() + 6}, monitor.onsets(), 1);
+    QString all;
+    for (double offset : offsets)
+        all += QString::number(offset * 1000, 'f', 1) + QLatin1Char(' ');
+    QVERIFY2(offsets.size() >= 5, qPrintable(all));
+    const double expected = (delayMs + lateMs) / 1000.0;
+    QVERIFY2(std::abs(median(offsets) - expected) < 0.015,
+             qPrintable(QStringLiteral("sound minus picture %1 ms, expected %2: %3")
+                            .arg(median(offsets) * 1000, 0, 'f', 1).arg(expected * 1000).arg(all)));
+}
+
+void TestPlayer::positionStartsWithTheSound_data()
+{
+    QTest::addColumn<QString>("file");
+    // Their first samples are stamped a hair before 0 (the encoder's delay, taken off by the reader).
+    QTest::newRow("MP3") << QStringLiteral("audio.mp3");
+    QTest::newRow("MP3 with cover art") << QStringLiteral("cover.mp3");
+    QTest::newRow("pictures and AAC") << QStringLiteral("clip.mp4");
+}
+
+// A sound server plays the first sound a while after the play (a second or two for a sink that was idle): the
+// position starts to run when that sound is heard, not before it. A position that ran before its sound would stand
+// still once it reached what the device was given, until the sound caught up.
+void TestPlayer::positionStartsWithTheSound()
+{
+    QFETCH(QString, file);
+    QVERIFY(openPaused(file.toUtf8().constData()));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watchPosition(m_player, 1).reached);
+    QElapsedTimer moving;
+    moving.start();
+    QVERIFY(watchPosition(m_player, 1000000).reached);
+    const qint64 took = moving.elapsed();
+    QVERIFY2(took < 1120, qPrintable(QStringLiteral("the first second took %1 ms from when the position moved").arg(took)));
+}
+
+void TestPlayer::soundComesBackWithItsServer_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("while playing") << false;
+    QTest::newRow("while paused long enough to let the device go") << true;
+}
+
+// As on a desktop whose sound service is restarted: the server killed and started again on the same socket 3 s
+// later. Meanwhile the position runs on at the wall clock's pace (or stays, paused), never going back, and the
+// player spends no processor time on waiting for the server; the sound comes back by itself (or at the play).
+void TestPlayer::soundComesBackWithItsServer()
+{
+    QFETCH(bool, paused);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    PrivateSoundServer &server = own.server;
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(server.start());
+    PositionWatch watch{m_player};
+    QVERIFY(own.playFor(watch));
+    QCOMPARE(soundServerStreams(), 1);
+    if (paused) {
+        QVERIFY(codecPause(m_player));
+        QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 0; }, 20000), 0);
+    }
+
+    server.kill();
+    QElapsedTimer away;
+    away.start();
+    const double usedBefore = processSeconds();
+    const qint64 left = qint64(codecGetCurrentTime(m_player));
+    watch.runFor(3000);
+    const qint64 ranOn = qint64(codecGetCurrentTime(m_player)) - left;
+    const double used = processSeconds() - usedBefore;
+    const qint64 wall = away.elapsed();
+    const qint64 expected = paused ? 0 : wall;
+    QVERIFY2(std::abs(ranOn / 1000 - expected) < 500,
+             qPrintable(QStringLiteral("%1 ms in %2 ms").arg(ranOn / 1000).arg(wall)));
+    QVERIFY2(used < 0.3 * wall / 1000.0, qPrintable(QStringLiteral("%1 s of processor time in %2 ms").arg(used).arg(wall)));
+
+    QVERIFY(server.start());
+    const auto back = MonitorRecorder::Clock::now();
+    MonitorRecorder monitor;
+    QVERIFY(monitor.recording());
+    if (paused)
+        QVERIFY(codecPlay(m_player));
+    QVERIFY(watch.until([&] { return monitor.heardSince(back) >= 0.2; }, 20000));
+    const double returned = monitor.firstHeardSince(back) - MonitorRecorder::seconds(back);
+    qInfo("away %lld ms: ran on %lld ms, %.3f s of processor time; heard again %.2f s after the return", wall,
+          ranOn / 1000, used, returned);
+    QVERIFY2(returned < 3, qPrintable(QStringLiteral("heard %1 s after the server came back").arg(returned)));
+    QCOMPARE(soundServerStreams(), 1);
+    QCOMPARE(watch.mostBack, qint64(0));
+    QVERIFY(codecIsPlaying(m_player));
+}
+
+void TestPlayer::playerStartedWithoutAServerGetsItsSound_data()
+{
+    QTest::addColumn<bool>("nextFile");
+    QTest::newRow("next play") << false;
+    QTest::newRow("next file") << true;
+}
+
+// A player opened and played while no server runs plays silently; once one runs, the next play, or the next file,
+// is heard.
+void TestPlayer::playerStartedWithoutAServerGetsItsSound()
+{
+    QFETCH(bool, nextFile);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    QVERIFY(!own.clip.isEmpty());
+    PositionWatch watch{m_player};
+    QVERIFY(own.playFor(watch));
+
+    QVERIFY(own.server.start());
+    MonitorRecorder monitor;
+    QVERIFY(monitor.recording());
+    if (nextFile) {
+        QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    } else {
+        QVERIFY(codecPause(m_player));
+    }
+    const auto played = MonitorRecorder::Clock::now();
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watch.until([&] { return monitor.heardSince(played) >= 0.2; }, 20000));
+    const double heard = monitor.firstHeardSince(played) - MonitorRecorder::seconds(played);
+    QVERIFY2(heard < 3, qPrintable(QStringLiteral("heard %1 s after the play").arg(heard)));
 }
 
 #include "tst_player.moc"

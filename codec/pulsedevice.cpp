@@ -1,0 +1,256 @@
+#include "codec/pulsedevice.h"
+
+#include "codec/audiodecoder.h"
+
+#include <algorithm>
+
+namespace rq {
+
+namespace {
+// The longest a connection or a stream may take to come up: a local server answers in milliseconds, one that hangs
+// must not hold the player.
+constexpr std::chrono::milliseconds kAnswerTime(2000);
+// The server's buffer and the sink's together, in blocks: room for a player's thread that a busy machine lets run
+// late, while the sound still follows a change (volume, seek) within a few blocks.
+constexpr int kBlocksQueued = 4;
+}
+
+PulseDevice::PulseDevice(Fill fill, std::function<void()> lost) : m_fill(std::move(fill)), m_onLost(std::move(lost))
+{
+    m_loop = pa_threaded_mainloop_new();
+    m_running = m_loop && pa_threaded_mainloop_start(m_loop) == 0;
+}
+
+PulseDevice::~PulseDevice()
+{
+    if (!m_loop)
+        return;
+    if (m_running) {
+        pa_threaded_mainloop_lock(m_loop);
+        dropStream();
+        dropContext();
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+    }
+    pa_threaded_mainloop_free(m_loop);
+}
+
+bool PulseDevice::connect()
+{
+    if (!m_running)
+        return false;
+    pa_threaded_mainloop_lock(m_loop);
+    bool ready = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    if (!ready) {
+        dropStream();
+        dropContext();
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "ZRPlayer");
+    }
+    if (!ready && m_context) {
+        pa_context_set_state_callback(m_context, &PulseDevice::contextChanged, this);
+        // Never a server started of our own: tries come again while a server is away.
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0)
+            waitFor([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY
+                                    || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); },
+                    kAnswerTime);
+        ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        if (!ready)
+            dropContext();
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    return ready;
+}
+
+bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool paused)
+{
+    if (!connect())
+        return false;
+    pa_threaded_mainloop_lock(m_loop);
+    dropStream();
+    m_lost = false;
+    m_rate = rate;
+    m_knowsLatency = false;
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
+    std::vector<std::string> sinks{sink};
+    if (!sink.empty())
+        sinks.emplace_back();
+    for (const std::string &name : sinks) {
+        m_stream = pa_stream_new(m_context, "Playback", &spec, nullptr);
+        if (!m_stream)
+            break;
+        pa_stream_set_state_callback(m_stream, &PulseDevice::streamChanged, this);
+        pa_stream_set_write_callback(m_stream, &PulseDevice::writable, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(kBlocksQueued * blockBytes);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(blockBytes);
+        attr.fragsize = uint32_t(-1);
+        m_block = blockBytes;
+        m_buffer.assign(size_t(blockBytes), 0);
+        // The server's timing, kept up to date and interpolated between its reports, gives the latency of each
+        // block; the buffer asked for is the whole of it, the sink's part included.
+        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                             | PA_STREAM_ADJUST_LATENCY | (paused ? PA_STREAM_START_CORKED : 0));
+        if (pa_stream_connect_playback(m_stream, name.empty() ? nullptr : name.c_str(), &attr, flags, nullptr,
+                                       nullptr) == 0)
+            waitFor([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; }, kAnswerTime);
+        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            // A server that grants less than a block is asked for what it grants.
+            if (const pa_buffer_attr *granted = pa_stream_get_buffer_attr(m_stream))
+                m_block = std::max<int>(AudioDecoder::kBytesPerFrame,
+                                        std::min<int>(m_block, int(granted->tlength) / AudioDecoder::kBytesPerFrame
+                                                                   * AudioDecoder::kBytesPerFrame));
+            m_open = true;
+            // What it asked for before it was counted open.
+            write(pa_stream_writable_size(m_stream));
+            break;
+        }
+        dropStream();
+    }
+    const bool open = m_open;
+    pa_threaded_mainloop_unlock(m_loop);
+    return open;
+}
+
+void PulseDevice::close()
+{
+    if (!m_running)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    dropStream();
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseDevice::setPaused(bool paused)
+{
+    if (!m_running)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    if (m_stream && m_open) {
+        if (pa_operation *op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseDevice::locked(const std::function<void()> &f)
+{
+    if (!m_running) {
+        f();
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    f();
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseDevice::cancel()
+{
+    if (!m_running)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    m_cancelled = true;
+    pa_threaded_mainloop_signal(m_loop, 0);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseDevice::contextChanged(pa_context *, void *self)
+{
+    pa_threaded_mainloop_signal(static_cast<PulseDevice *>(self)->m_loop, 0);
+}
+
+void PulseDevice::streamChanged(pa_stream *stream, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    pa_threaded_mainloop_signal(device->m_loop, 0);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    // A server that goes away fails its streams with the connection.
+    if (device->m_open && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
+        device->m_open = false;
+        device->m_lost = true;
+        device->m_onLost();
+    }
+}
+
+void PulseDevice::writable(pa_stream *, size_t bytes, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    // Nothing may leave into the main loop's thread.
+    try {
+        if (device->m_open)
+            device->write(bytes);
+    } catch (const std::exception &) {
+    }
+}
+
+// Whole blocks only: what is left of a request comes with the next one.
+void PulseDevice::write(size_t bytes)
+{
+    while (bytes >= size_t(m_block)) {
+        m_fill(m_buffer.data(), m_block, latency());
+        if (pa_stream_write(m_stream, m_buffer.data(), size_t(m_block), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        bytes -= size_t(m_block);
+    }
+}
+
+double PulseDevice::latency()
+{
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &usec, &negative) == 0) {
+        // Negative after an underrun: the server has passed the place written to, and the first samples are lost.
+        m_lastLatency = (negative ? -1.0 : 1.0) * double(usec) / 1e6;
+        m_knowsLatency = true;
+    } else if (!m_knowsLatency) {
+        // No report yet: the buffer asked for.
+        const pa_buffer_attr *attr = pa_stream_get_buffer_attr(m_stream);
+        m_lastLatency = attr ? double(attr->tlength) / (double(m_rate) * AudioDecoder::kBytesPerFrame) : 0;
+    }
+    return m_lastLatency;
+}
+
+void PulseDevice::timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    device->m_timedOut = true;
+    pa_threaded_mainloop_signal(device->m_loop, 0);
+}
+
+bool PulseDevice::waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    m_timedOut = false;
+    pa_time_event *timer = pa_context_rttime_new(
+        m_context, pa_rtclock_now() + pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(limit).count()),
+        &PulseDevice::timedOut, this);
+    while (!done() && !m_timedOut && !m_cancelled)
+        pa_threaded_mainloop_wait(m_loop);
+    if (timer)
+        pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+    return done();
+}
+
+void PulseDevice::dropStream()
+{
+    m_open = false;
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+void PulseDevice::dropContext()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+}

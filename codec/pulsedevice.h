@@ -1,0 +1,81 @@
+#ifndef RQ_PULSEDEVICE_H
+#define RQ_PULSEDEVICE_H
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rq {
+
+// A playback stream on the desktop's sound server (PulseAudio, or PipeWire's PulseAudio service), driven by a main
+// loop thread of its own that lives as long as the object: connections come and go on it. The server asks for
+// sound as it plays; each block is filled with the delay, as the server reports it at that moment, until the
+// block's first sample is heard. A server that goes away, or a stream the server ends, is noticed by their states
+// and reported; connecting again is the owner's call.
+class PulseDevice
+{
+public:
+    // fill(buffer, bytes, seconds until its first sample is heard), on the main loop's thread.
+    using Fill = std::function<void(uint8_t *, int, double)>;
+
+    // lost() runs on the main loop's thread, with nothing of the owner's locked.
+    PulseDevice(Fill fill, std::function<void()> lost);
+    ~PulseDevice();
+    PulseDevice(const PulseDevice &) = delete;
+    PulseDevice &operator=(const PulseDevice &) = delete;
+
+    // Connects to the server unless connected; false when none answers in time.
+    bool connect();
+    // Opens a stream of 16-bit stereo at rate on the sink named (empty: the default one, also when the named one is
+    // not there), corked when paused, asking for blockBytes at a time; false when no stream opens.
+    bool open(int rate, int blockBytes, const std::string &sink, bool paused);
+    // Ends the stream; the connection stays.
+    void close();
+    bool isOpen() const { return m_open; }
+    void setPaused(bool paused);
+    // Runs f while no block is being filled.
+    void locked(const std::function<void()> &f);
+    // Ends a wait for the server at once, and every one after it: the owner is closing.
+    void cancel();
+    // The connection or the stream failed since the stream was opened.
+    bool lost() const { return m_lost; }
+
+private:
+    static void contextChanged(pa_context *context, void *self);
+    static void streamChanged(pa_stream *stream, void *self);
+    static void writable(pa_stream *stream, size_t bytes, void *self);
+    static void timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
+    void write(size_t bytes);
+    // Seconds until a sample written now is heard: the server's report, interpolated since its last one.
+    double latency();
+    // Waits on the main loop, its lock held, until done() or the time is up; false when the time was up.
+    bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit);
+    void dropStream();
+    void dropContext();
+
+    const Fill m_fill;
+    const std::function<void()> m_onLost;
+    pa_threaded_mainloop *m_loop = nullptr;
+    bool m_running = false;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    int m_block = 0;
+    int m_rate = 0;
+    std::vector<uint8_t> m_buffer;
+    // The last latency the server's timing gave, for a moment when it gives none.
+    double m_lastLatency = 0;
+    bool m_knowsLatency = false;
+    bool m_timedOut = false;
+    bool m_cancelled = false;
+    // The stream opened and plays, corked or not.
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_lost{false};
+};
+
+}
+
+#endif
