@@ -123,12 +123,12 @@ bool OggChain::enter(size_t link)
 int OggChain::read(AVPacket *packet)
 {
     for (;;) {
-        int result = m_context ? av_read_frame(m_context.get(), packet) : AVERROR_EOF;
+        int result = 0;
         if (m_landed) {
-            av_packet_unref(packet);
             av_packet_move_ref(packet, m_landed.get());
             m_landed.reset();
-            result = 0;
+        } else {
+            result = m_context ? av_read_frame(m_context.get(), packet) : AVERROR_EOF;
         }
         if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT)
             return result;
