@@ -172,6 +172,9 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     QTest::newRow("twenty of 0.9 s") << QStringLiteral("chainedtwenty.ogg") << 20 << 18.0;
     QTest::newRow("thirty of 0.2 to 0.4 s") << QStringLiteral("chainedmany.ogg") << 30 << 9.0;
     QTest::newRow("two of 2 s, the second's sound stamped from 2^62") << QStringLiteral("chainedfar.ogg") << 2 << 4.0;
+    // Speex, whose clock the pages do not say: one file of 2 s twice, and between two Vorbis files of 2 s.
+    QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2 << 4.0;
+    QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3 << 6.0;
 }
 
 void TestOggLinks::lengthIsTheSumOfTheLinks()
@@ -222,6 +225,8 @@ void TestOggLinks::seeksLandInTheirLink_data()
     QTest::newRow("FLAC after Opus after Vorbis") << QStringLiteral("chainmixed.ogg") << 5.0 << 1320;
     QTest::newRow("the third of three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 5.0 << 1320;
     QTest::newRow("the third FLAC link past 64 MiB") << QStringLiteral("chainlarge.ogg") << 330.0 << 1320;
+    QTest::newRow("the Speex link between two Vorbis") << QStringLiteral("chainspeex.ogg") << 3.0 << 880;
+    QTest::newRow("the second of Speex twice") << QStringLiteral("chainspeexself.ogg") << 3.0 << 880;
 }
 
 void TestOggLinks::seeksLandInTheirLink()
@@ -253,6 +258,8 @@ void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
     QTest::newRow("Vorbis, Opus, FLAC") << QStringLiteral("chainmixed.ogg") << 3;
     QTest::newRow("three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 3;
     QTest::newRow("three FLAC of one serial past 64 MiB") << QStringLiteral("chainlarge.ogg") << 3;
+    QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3;
+    QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2;
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength()
@@ -290,6 +297,8 @@ void TestOggLinks::playCrossesAJoinToTheEnd_data()
     QTest::newRow("Vorbis into Opus into FLAC") << QStringLiteral("chainmixed.ogg") << 1.5 << 2.0 << 880 << 0.0;
     QTest::newRow("Theora+Vorbis into the next") << QStringLiteral("chaintheora.ogg") << 3.5 << 4.0 << 1320 << 0.0;
     QTest::newRow("FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 149.0 << 150.0 << 880 << 1.5;
+    QTest::newRow("Vorbis into Speex") << QStringLiteral("chainspeex.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Speex into itself") << QStringLiteral("chainspeexself.ogg") << 1.5 << 2.0 << 880 << 0.0;
 }
 
 void TestOggLinks::playCrossesAJoinToTheEnd()
@@ -337,6 +346,12 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying_data()
     QTest::newRow("Vorbis, 255 channels claimed") << QStringLiteral("chainbadchannels.ogg") << 3.0 << 3.075 << 1.5 << 2.2 << 880;
     QTest::newRow("Opus, 8 channels claimed in a mapping of 2") << QStringLiteral("chainbadopus.ogg") << 3.0 << 3.075
                                                                   << 1.5 << 2.2 << 880;
+    // Tones of 1 s at 440 and 880 Hz whose last pages state 6e12 s: each link lasts what its packets can hold, a
+    // long block at most past its sound.
+    QTest::newRow("granule positions of 6e12 s") << QStringLiteral("chainfargranules.ogg") << 2.0 << 2.1 << 1.3 << 1.5 << 880;
+    // A 1 s tone at 44.1 kHz, 0.3 s in 8 channels whose header states 1 Hz, and the first tone again: the middle
+    // link, whose packets would each expand to minutes of sound, is passed over.
+    QTest::newRow("a link of 1 Hz") << QStringLiteral("chainonehertz.ogg") << 2.0 << 2.05 << 0.5 << 1.2 << 440;
 }
 
 void TestOggLinks::brokenLinkLeavesTheChainPlaying()
