@@ -40,8 +40,9 @@ constexpr int kMeasuredPages = 16;
 constexpr int64_t kMostVorbisBlock = 8192;
 constexpr int64_t kMostOpusPacket = 5760;
 constexpr int64_t kMostFlacBlock = 65535;
-// How long a packet of a codec whose clock the pages do not tell may last at most, microseconds.
-constexpr int64_t kMostUnclockedPacket = 10 * AV_TIME_BASE;
+// How long one packet may last at most, microseconds: a picture, or a packet of a codec whose clock the pages do
+// not tell.
+constexpr int64_t kMostPacket = 10 * AV_TIME_BASE;
 
 uint32_t le32(const unsigned char *p)
 {
@@ -90,9 +91,11 @@ struct StreamClock {
             clock.keyframeShift = (p[40] & 0x03) << 3 | p[41] >> 5;
             clock.perPacket = 1;
         }
-        // A sound rate no device plays is the demuxer's to judge, as a codec not read here.
+        // A sound rate no device plays, or pictures that each last longer than a packet may, are the demuxer's
+        // to judge, as a codec not read here.
         if (clock.rate <= 0 || clock.frameDuration <= 0
-            || (sound && (clock.rate < MediaInput::kLeastSampleRate || clock.rate > MediaInput::kMostSampleRate)))
+            || (sound ? clock.rate < MediaInput::kLeastSampleRate || clock.rate > MediaInput::kMostSampleRate
+                      : av_rescale(clock.frameDuration, AV_TIME_BASE, clock.rate) > kMostPacket))
             clock.rate = 0;
         return clock;
     }
@@ -271,8 +274,8 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
         link.length = std::clamp<int64_t>(*last - link.origin, 0, kMostOggLength);
     // What the demuxer may say of a link whose clock is not read here: as long as the streams read here, or as
     // the packets of the others could last.
-    const int64_t packets = std::min(unclockedPackets, kMostOggLength / kMostUnclockedPacket);
-    link.mostLength = std::max(link.length, packets * kMostUnclockedPacket);
+    const int64_t packets = std::min(unclockedPackets, kMostOggLength / kMostPacket);
+    link.mostLength = std::max(link.length, packets * kMostPacket);
     return link;
 }
 }

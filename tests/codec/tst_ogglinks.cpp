@@ -352,6 +352,9 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying_data()
     // A 1 s tone at 44.1 kHz, 0.3 s in 8 channels whose header states 1 Hz, and the first tone again: the middle
     // link, whose packets would each expand to minutes of sound, is passed over.
     QTest::newRow("a link of 1 Hz") << QStringLiteral("chainonehertz.ogg") << 2.0 << 2.05 << 0.5 << 1.2 << 440;
+    // Three Theora+Vorbis files of 2 s, 440, 880 and 1320 Hz, the middle one's header claiming a picture in 136
+    // years: the link lasts as its sound does.
+    QTest::newRow("a picture in 136 years") << QStringLiteral("chainslowtheora.ogg") << 6.0 << 6.075 << 3.5 << 4.2 << 1320;
 }
 
 void TestOggLinks::brokenLinkLeavesTheChainPlaying()
@@ -363,6 +366,8 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying()
     QFETCH(double, heard);
     QFETCH(int, tone);
     const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     const double probed = probedLength(path);
     QVERIFY2(probed >= least && probed <= most, qPrintable(QStringLiteral("probed %1 s").arg(probed)));
     QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
