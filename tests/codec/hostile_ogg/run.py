@@ -53,7 +53,12 @@ def make_sources(work):
     def made(name, make):
         path = os.path.join(work, name)
         if not os.path.exists(path):
-            make(path + '.part')
+            try:
+                make(path + '.part')
+            except subprocess.CalledProcessError:
+                # An encoder this ffmpeg lacks (libtheora, libspeex): the cases do without that link.
+                print('hostile_ogg: no %s: its encoder failed' % name, file=sys.stderr)
+                return
             os.replace(path + '.part', path)
         sources[name] = path
 
