@@ -1,5 +1,6 @@
 #include "codec/audiodecoder.h"
 
+#include "codec/mediainput.h"
 #include "codec/numeric.h"
 
 #include <algorithm>
@@ -55,7 +56,9 @@ bool AudioDecoder::configure(const AVFrame *frame)
 
 bool AudioDecoder::deliver(FramePtr frame, int serial)
 {
-    if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || !configure(frame.get()))
+    // A decoder may give another rate than its stream declared: one below the least a stream may have would
+    // expand each frame to minutes of sound.
+    if (frame->nb_samples <= 0 || frame->sample_rate < MediaInput::kLeastSampleRate || !configure(frame.get()))
         return true;
     double pts = ptsOf(frame.get());
     const int capacity = int(av_rescale_rnd(swr_get_delay(m_resampler.get(), m_inRate) + frame->nb_samples,

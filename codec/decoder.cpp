@@ -80,8 +80,9 @@ bool Decoder::follow(const AVPacket *packet, int serial, FramePtr &frame)
 {
     if (!packet || !packet->opaque_ref || (m_parameters && packet->opaque_ref->data == m_parameters->data))
         return true;
+    // A link whose parameters no decoder opened on left none to drain.
     AVCodecContext *ctx = m_context.get();
-    if (m_parameters && avcodec_send_packet(ctx, nullptr) >= 0) {
+    if (ctx && m_parameters && avcodec_send_packet(ctx, nullptr) >= 0) {
         while (avcodec_receive_frame(ctx, frame.get()) >= 0) {
             if (!deliver(std::move(frame), serial))
                 return false;

@@ -14,8 +14,6 @@ namespace rq {
 
 namespace {
 
-// Rates above any sound format's are a damaged or hostile header: such a stream is not played.
-constexpr int kMostSampleRate = 768000;
 // How much of a stream without headers is read to learn its streams, in microseconds.
 constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
 // How many packets from the start are read for the first picture. A container stores its pictures and sound in the
@@ -35,7 +33,8 @@ bool decodable(const AVStream *st)
     if (par->codec_type == AVMEDIA_TYPE_VIDEO)
         return !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && par->width > 0 && par->height > 0;
     if (par->codec_type == AVMEDIA_TYPE_AUDIO)
-        return par->sample_rate > 0 && par->sample_rate <= kMostSampleRate && par->ch_layout.nb_channels > 0;
+        return par->sample_rate >= MediaInput::kLeastSampleRate && par->sample_rate <= MediaInput::kMostSampleRate
+               && par->ch_layout.nb_channels > 0;
     return false;
 }
 

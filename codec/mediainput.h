@@ -20,6 +20,11 @@ namespace rq {
 class MediaInput
 {
 public:
+    // Sound rates outside these are a damaged or hostile header: such a stream is not played. Below the least,
+    // each packet would expand to minutes of sound at the output's rate.
+    static constexpr int kLeastSampleRate = 1000;
+    static constexpr int kMostSampleRate = 768000;
+
     MediaInput() = default;
     MediaInput(const MediaInput &) = delete;
     MediaInput &operator=(const MediaInput &) = delete;

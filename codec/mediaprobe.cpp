@@ -4,7 +4,7 @@
 #include "codec/ffptr.h"
 #include "codec/mediainput.h"
 #include "codec/numeric.h"
-#include "codec/ogglinks.h"
+#include "codec/oggchain.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -227,13 +227,10 @@ bool MediaProbe::openFile(const char *path)
     if (std::string(context->iformat->name) == "ogg") {
         // A chained Ogg file is as long as its links, one after another, as the player places them.
         PacketReader reader(context.get());
-        const std::vector<OggLink> links = findOggLinks(reader);
-        int64_t length = 0;
-        for (const OggLink &link : links)
-            length += link.length;
-        if (links.size() > 1) {
+        const auto [video, sound] = MediaInput::playedStreams(context.get(), -1);
+        if (const auto chain = OggChain::open(path, findOggLinks(reader), context.get(), video, sound, nullptr)) {
             const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
-            take(describeFile(context.get(), micros(length, AV_TIME_BASE_Q), true, origin));
+            take(describeFile(context.get(), micros(chain->duration(), AV_TIME_BASE_Q), true, origin));
             return true;
         }
     }

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <tuple>
 
 namespace rq {
 
@@ -19,6 +22,18 @@ void freeParameters(void *, uint8_t *data)
 {
     auto *parameters = reinterpret_cast<AVCodecParameters *>(data);
     avcodec_parameters_free(&parameters);
+}
+
+// A stamp of a stream in microseconds; nullopt for none, or one past any chain's length either way.
+std::optional<int64_t> microsOf(int64_t ts, AVRational timeBase)
+{
+    if (ts == AV_NOPTS_VALUE)
+        return std::nullopt;
+    // av_rescale_q answers INT64_MIN when the result does not fit.
+    const int64_t micros = av_rescale_q(ts, timeBase, AV_TIME_BASE_Q);
+    if (micros == INT64_MIN || std::abs(micros) > kMostOggLength)
+        return std::nullopt;
+    return micros;
 }
 
 // The stream's codec parameters as a buffer a packet can carry; null when there is no stream or no memory.
@@ -52,12 +67,14 @@ std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<Og
     chain->m_abort = abort;
     chain->m_video = video >= 0 ? first->streams[video] : nullptr;
     chain->m_sound = sound >= 0 ? first->streams[sound] : nullptr;
-    int64_t start = 0;
-    for (const OggLink &link : links) {
-        chain->m_starts.push_back(start);
-        start += link.length;
-    }
     chain->m_links = std::move(links);
+    int64_t start = 0;
+    for (size_t i = 0; i < chain->m_links.size(); ++i) {
+        if (!chain->m_links[i].clocked)
+            chain->clock(i);
+        chain->m_starts.push_back(start);
+        start = std::min(start + chain->m_links[i].length, kMostOggLength);
+    }
     if (!chain->enter(0))
         return nullptr;
     return chain;
@@ -74,7 +91,29 @@ OggChain::~OggChain()
 
 int64_t OggChain::duration() const
 {
-    return m_starts.back() + m_links.back().length;
+    return std::min(m_starts.back() + m_links.back().length, kMostOggLength);
+}
+
+void OggChain::clock(size_t index)
+{
+    OggLink &link = m_links[index];
+    link.origin = link.length = 0;
+    if (!enter(index))
+        return;
+    std::optional<int64_t> last;
+    for (const int stream : {m_decodableVideo, m_decodableSound}) {
+        if (stream < 0)
+            continue;
+        const AVStream *st = m_context->streams[stream];
+        const int64_t start = microsOf(st->start_time, st->time_base).value_or(0);
+        const std::optional<int64_t> length = microsOf(st->duration, st->time_base);
+        if (!length)
+            continue;
+        link.origin = last ? std::min(link.origin, start) : start;
+        last = std::max(last.value_or(start + *length), start + *length);
+    }
+    if (last)
+        link.length = std::clamp<int64_t>(*last - link.origin, 0, link.mostLength);
 }
 
 bool OggChain::enter(size_t link)
@@ -85,6 +124,7 @@ bool OggChain::enter(size_t link)
     m_soundParameters.reset();
     m_landed.reset();
     m_link = link;
+    m_linkVideo = m_linkSound = m_decodableVideo = m_decodableSound = -1;
     m_nextSound = m_links[link].origin;
     m_nextVideo = INT64_MIN;
     m_position = 0;
@@ -109,9 +149,9 @@ bool OggChain::enter(size_t link)
     // Some mappings (FLAC) give the channels only once a packet was read.
     if (MediaInput::findStreamInfo(context) < 0)
         return false;
-    const auto [video, sound] = MediaInput::playedStreams(context, -1);
-    m_linkVideo = m_video ? video : -1;
-    m_linkSound = m_sound ? sound : -1;
+    std::tie(m_decodableVideo, m_decodableSound) = MediaInput::playedStreams(context, -1);
+    m_linkVideo = m_video ? m_decodableVideo : -1;
+    m_linkSound = m_sound ? m_decodableSound : -1;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         context->streams[i]->discard = int(i) == m_linkVideo || int(i) == m_linkSound ? AVDISCARD_DEFAULT
                                                                                       : AVDISCARD_ALL;
@@ -123,12 +163,12 @@ bool OggChain::enter(size_t link)
 int OggChain::read(AVPacket *packet)
 {
     for (;;) {
-        int result = m_context ? av_read_frame(m_context.get(), packet) : AVERROR_EOF;
+        int result = 0;
         if (m_landed) {
-            av_packet_unref(packet);
             av_packet_move_ref(packet, m_landed.get());
             m_landed.reset();
-            result = 0;
+        } else {
+            result = m_context ? av_read_frame(m_context.get(), packet) : AVERROR_EOF;
         }
         if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT)
             return result;
@@ -149,31 +189,43 @@ int OggChain::read(AVPacket *packet)
         const AVStream *from = m_context->streams[packet->stream_index];
         const AVStream *to = video ? m_video : m_sound;
         const OggLink &link = m_links[m_link];
-        const int64_t move = av_rescale_q(m_starts[m_link] - link.origin, AV_TIME_BASE_Q, to->time_base);
-        // A stamp outside the link's own time is a false one (a damaged granule position, which the demuxer
-        // carries on to the packets after it): the packet plays where the one before it ends.
+        // Stamps on the link's own clock, microseconds. A stamp outside the link's own time is a false one (a
+        // damaged granule position, which the demuxer carries on to the packets after it): the packet plays
+        // where the one before it ends.
+        const auto inLink = [&](int64_t ts) -> std::optional<int64_t> {
+            const std::optional<int64_t> micros = microsOf(ts, from->time_base);
+            if (!micros || *micros < link.origin - kMostOutside || *micros > link.origin + link.length + kMostOutside)
+                return std::nullopt;
+            return micros;
+        };
         int64_t &next = video ? m_nextVideo : m_nextSound;
-        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        const int64_t micros = at != AV_NOPTS_VALUE ? av_rescale_q(at, from->time_base, AV_TIME_BASE_Q) : INT64_MIN;
-        if (micros < link.origin - kMostOutside || micros > link.origin + link.length + kMostOutside) {
-            packet->dts = next == INT64_MIN ? AV_NOPTS_VALUE : av_rescale_q(next, AV_TIME_BASE_Q, from->time_base);
-            packet->pts = video ? AV_NOPTS_VALUE : packet->dts;
+        std::optional<int64_t> pts = inLink(packet->pts);
+        std::optional<int64_t> dts = inLink(packet->dts);
+        // The stamp it plays at: its presentation time, or its decoding time when it has none.
+        if (const std::optional<int64_t> at = packet->pts != AV_NOPTS_VALUE ? pts : dts) {
+            next = *at;
+            if (!dts && !video)
+                dts = pts;
         } else {
-            next = micros;
+            dts = next == INT64_MIN ? std::nullopt : std::optional<int64_t>(next);
+            pts = video ? std::nullopt : dts;
         }
-        if (next != INT64_MIN)
-            next += av_rescale_q(packet->duration, from->time_base, AV_TIME_BASE_Q);
+        const std::optional<int64_t> duration = microsOf(packet->duration, from->time_base);
+        if (next != INT64_MIN && duration && *duration > 0)
+            next = std::min(next + *duration, link.origin + link.length + kMostOutside);
         // Sound stamped past the link's end would play over the next link's: the demuxer's guess of the stamps
         // of a page read first after a seek, ahead of the granule positions.
-        if (sound && packet->dts != AV_NOPTS_VALUE
-            && av_rescale_q(packet->dts, from->time_base, AV_TIME_BASE_Q) >= link.origin + link.length) {
+        if (sound && dts && *dts >= link.origin + link.length) {
             av_packet_unref(packet);
             continue;
         }
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts = av_rescale_q(packet->pts, from->time_base, to->time_base) + move;
-        if (packet->dts != AV_NOPTS_VALUE)
-            packet->dts = av_rescale_q(packet->dts, from->time_base, to->time_base) + move;
+        // Onto the timeline, in the time base of the stream the player opened.
+        const auto placed = [&](const std::optional<int64_t> &micros) {
+            return micros ? av_rescale_q(*micros - link.origin + m_starts[m_link], AV_TIME_BASE_Q, to->time_base)
+                          : AV_NOPTS_VALUE;
+        };
+        packet->pts = placed(pts);
+        packet->dts = placed(dts);
         packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
         if (packet->pos >= 0)
             packet->pos += link.byte;

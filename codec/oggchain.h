@@ -37,6 +37,8 @@ private:
     OggChain() = default;
     // Opens the link's own demuxer, reading from its start.
     bool enter(size_t link);
+    // Takes the link's origin and length from its own demuxer, for a link whose pages do not tell them.
+    void clock(size_t link);
     static int readBytes(void *opaque, uint8_t *buffer, int size);
     static int64_t seekBytes(void *opaque, int64_t offset, int whence);
 
@@ -55,6 +57,9 @@ private:
     FormatContextPtr m_context;
     int m_linkVideo = -1;
     int m_linkSound = -1;
+    // The link's streams a decoder and a device could play, whether or not the chain plays that kind.
+    int m_decodableVideo = -1;
+    int m_decodableSound = -1;
     BufferRefPtr m_videoParameters;
     BufferRefPtr m_soundParameters;
     // Where the link's next packet of each stream plays, for a packet whose stamp is false; INT64_MIN: unknown.

@@ -1,5 +1,7 @@
 #include "codec/ogglinks.h"
 
+#include "codec/mediainput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,6 +35,14 @@ constexpr int64_t kTail = 1 << 20;
 constexpr double kNumberingSlack = 0.25;
 // Pages of a stream that make its measure.
 constexpr int kMeasuredPages = 16;
+// What one packet holds at most, in granules: a Vorbis packet half its long block, an Opus packet 120 ms at
+// 48 kHz, a FLAC packet its largest block, a Theora packet one picture.
+constexpr int64_t kMostVorbisBlock = 8192;
+constexpr int64_t kMostOpusPacket = 5760;
+constexpr int64_t kMostFlacBlock = 65535;
+// How long one packet may last at most, microseconds: a picture, or a packet of a codec whose clock the pages do
+// not tell.
+constexpr int64_t kMostPacket = 10 * AV_TIME_BASE;
 
 uint32_t le32(const unsigned char *p)
 {
@@ -46,32 +56,72 @@ uint32_t be32(const unsigned char *p)
 
 // What the granule positions of one stream count, from its first packet.
 struct StreamClock {
-    int64_t rate = 0;          // granules a second; 0 for a codec whose granules are not read here
+    int64_t rate = 0;          // granules a second; 0 when the first packet does not say a clock read here
     int64_t preskip = 0;       // granules before the sound's start (Opus)
     int keyframeShift = -1;    // Theora: granules are a keyframe's number shifted, plus frames since it
     int64_t frameDuration = 1; // Theora: granules (frames) count in rate / frameDuration a second
-    int64_t last = -1;         // the last granule position seen
+    int64_t perPacket = 0;     // granules (Theora: frames) one packet adds at most
+    int64_t last = -1;         // the last granule position seen, in frames for Theora, held to `most`
+    int64_t most = 0;          // the granules all its packets so far could hold
     int64_t pages = 0;         // its pages seen
+    int64_t packets = 0;       // its packets ended on them
 
     static StreamClock of(const unsigned char *p, int size)
     {
         StreamClock clock;
-        if (size >= 16 && std::memcmp(p, "\x01vorbis", 7) == 0) {
+        bool sound = true;
+        if (size >= 29 && std::memcmp(p, "\x01vorbis", 7) == 0) {
             clock.rate = le32(p + 12);
+            const int longBlock = p[28] >> 4;
+            clock.perPacket = (longBlock >= 6 && longBlock <= 13 ? int64_t(1) << longBlock : kMostVorbisBlock) / 2;
         } else if (size >= 12 && std::memcmp(p, "OpusHead", 8) == 0) {
             clock.rate = 48000;
             clock.preskip = p[10] | p[11] << 8;
+            clock.perPacket = kMostOpusPacket;
         } else if (size >= 30 && std::memcmp(p, "\x7f" "FLAC", 5) == 0) {
-            // The sample rate: 20 bits into the STREAMINFO block that follows the mapping's own header.
+            // The sample rate: 20 bits into the STREAMINFO block that follows the mapping's own header, which
+            // starts with the smallest and the largest block size.
             clock.rate = int64_t(p[27]) << 12 | p[28] << 4 | p[29] >> 4;
+            const int largest = p[19] << 8 | p[20];
+            clock.perPacket = largest > 0 ? largest : kMostFlacBlock;
         } else if (size >= 42 && std::memcmp(p, "\x80theora", 7) == 0) {
+            sound = false;
             clock.rate = be32(p + 22);
             clock.frameDuration = be32(p + 26);
             clock.keyframeShift = (p[40] & 0x03) << 3 | p[41] >> 5;
+            clock.perPacket = 1;
         }
-        if (clock.rate <= 0 || clock.frameDuration <= 0)
+        // A sound rate no device plays, or pictures that each last longer than a packet may, are the demuxer's
+        // to judge, as a codec not read here.
+        if (clock.rate <= 0 || clock.frameDuration <= 0
+            || (sound ? clock.rate < MediaInput::kLeastSampleRate || clock.rate > MediaInput::kMostSampleRate
+                      : av_rescale(clock.frameDuration, AV_TIME_BASE, clock.rate) > kMostPacket))
             clock.rate = 0;
         return clock;
+    }
+
+    // A granule position as this stream counts its granules: Theora's in frames.
+    int64_t unitsOf(int64_t granule) const
+    {
+        if (keyframeShift < 0)
+            return granule;
+        const int shift = std::min(keyframeShift, 62);
+        return (granule >> shift) + (granule & ((int64_t(1) << shift) - 1));
+    }
+
+    // A page of the stream, with the packets that end on it; granule -1 when none does. A position past what
+    // the packets could hold is a false one: the stream then ends at most where this page's packets could take
+    // it from the page before.
+    void page(int64_t granule, int ended)
+    {
+        ++pages;
+        packets += ended;
+        const int64_t added = ended * perPacket;
+        most = std::min(most + added, kMostGranules);
+        if (granule < 0)
+            return;
+        const int64_t units = unitsOf(granule);
+        last = units <= most ? units : std::min(most, std::max<int64_t>(last, 0) + added);
     }
 
     // Where the stream's sound or pictures end on its own clock, microseconds; nullopt when not known.
@@ -79,15 +129,15 @@ struct StreamClock {
     {
         if (rate <= 0 || last < 0)
             return std::nullopt;
-        int64_t units = last;
-        if (keyframeShift >= 0) {
-            const int shift = std::min(keyframeShift, 62);
-            units = (last >> shift) + (last & ((int64_t(1) << shift) - 1));
-        }
-        return av_rescale(units - preskip, int64_t(AV_TIME_BASE) * frameDuration, rate);
+        const int64_t micros = av_rescale(last - preskip, int64_t(AV_TIME_BASE) * frameDuration, rate);
+        // av_rescale answers INT64_MIN when the result does not fit.
+        return micros == INT64_MIN ? kMostOggLength : std::min(micros, kMostOggLength);
     }
 
     int64_t origin() const { return rate > 0 ? -av_rescale(preskip, AV_TIME_BASE, rate) : 0; }
+
+private:
+    static constexpr int64_t kMostGranules = int64_t(1) << 60;
 };
 
 // The input read a block at a time.
@@ -138,6 +188,7 @@ struct Page {
     uint32_t serial = 0;
     uint32_t number = 0;
     int64_t granule = 0;
+    int ended = 0; // packets that end on the page
 };
 
 // The page at byte, or the next one after damage; nullopt when the input ends first.
@@ -157,8 +208,11 @@ std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
         found.byte = at;
         found.headerSize = kHeader + segments;
         found.size = found.headerSize;
-        for (int i = 0; i < segments; ++i)
+        for (int i = 0; i < segments; ++i) {
             found.size += page[kHeader + i];
+            // A lacing value below 255 ends a packet.
+            found.ended += page[kHeader + i] < 255 ? 1 : 0;
+        }
         found.begins = page[kType] & kBeginsStream;
         found.serial = le32(page + kSerial);
         found.number = le32(page + kSequence);
@@ -192,7 +246,7 @@ bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<
         return false;
     for (const auto &[serial, page] : last)
         if (page.granule >= 0)
-            streams[serial].last = page.granule;
+            streams[serial].last = streams[serial].unitsOf(page.granule);
     return true;
 }
 
@@ -202,15 +256,26 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
     OggLink link;
     link.byte = byte;
     link.end = end;
-    bool timed = false;
+    std::optional<int64_t> last;
+    int64_t unclockedPackets = 0;
     for (const auto &[serial, clock] : streams) {
-        if (!clock.end())
+        if (clock.rate <= 0) {
+            link.clocked = false;
+            unclockedPackets = std::max(unclockedPackets, clock.packets);
+        }
+        const std::optional<int64_t> end = clock.end();
+        if (!end)
             continue;
         // The link's sound starts where its earliest stream's does, and ends where the last one ends.
-        link.origin = timed ? std::min(link.origin, clock.origin()) : clock.origin();
-        link.length = std::max(link.length, *clock.end() - link.origin);
-        timed = true;
+        link.origin = last ? std::min(link.origin, clock.origin()) : clock.origin();
+        last = std::max(last.value_or(*end), *end);
     }
+    if (last)
+        link.length = std::clamp<int64_t>(*last - link.origin, 0, kMostOggLength);
+    // What the demuxer may say of a link whose clock is not read here: as long as the streams read here, or as
+    // the packets of the others could last.
+    const int64_t packets = std::min(unclockedPackets, kMostOggLength / kMostPacket);
+    link.mostLength = std::max(link.length, packets * kMostPacket);
     return link;
 }
 }
@@ -237,9 +302,7 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
             if (const unsigned char *first = blocks.at(page->byte + page->headerSize, body))
                 streams[page->serial] = StreamClock::of(first, body);
         } else if (const auto stream = streams.find(page->serial); stream != streams.end()) {
-            ++stream->second.pages;
-            if (page->granule >= 0)
-                stream->second.last = page->granule;
+            stream->second.page(page->granule, page->ended);
         }
         if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {
             measured = true;

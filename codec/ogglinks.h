@@ -13,11 +13,19 @@ struct OggLink {
     int64_t end = 0;    // where the next link starts, or the input ends
     int64_t origin = 0; // the time its sound starts at on its own clock, microseconds (an Opus pre-skip is before 0)
     int64_t length = 0; // microseconds, from the last granule positions of its streams
+    // False when the first packet of one of its streams does not say its clock (a codec not read here, a sound
+    // rate no device plays): its own demuxer then tells origin and length, the latter held within mostLength.
+    bool clocked = true;
+    int64_t mostLength = 0;
 };
+
+// No link, and no chain, is taken to be longer than this (microseconds, some 35 years), whatever its pages say.
+constexpr int64_t kMostOggLength = int64_t(1) << 50;
 
 // The links of an Ogg file, read from the pages' own headers: a link starts at the first of the pages that begin
 // its streams, after a page of the link before; past a damaged page, the reading goes on from the next capture
-// pattern. Only headers and the first packet of each stream are looked at, read in large blocks.
+// pattern. Only headers and the first packet of each stream are looked at, read in large blocks. A granule
+// position past what the packets before it could hold is held to that.
 std::vector<OggLink> findOggLinks(PacketReader &reader);
 
 }

@@ -44,8 +44,8 @@ void codecDestroyPlayer(uint64_t player);
 
 /* Opens a file and leaves it paused at its start, the first picture presented. flags, options and the two
  * pointers are reserved (pass 0). Answers 0, with the player closed and usable, when nothing can be played.
- * Sound above 192 kHz is resampled down to it; sound declaring a rate above 768 kHz is not played. Full-range
- * YUV pictures reach the callback in limited range, and one stream keeps one frame format.
+ * Sound above 192 kHz is resampled down to it; sound declaring a rate below 1 kHz or above 768 kHz is not
+ * played. Full-range YUV pictures reach the callback in limited range, and one stream keeps one frame format.
  * Disc titles are opened through the same path with a custom AVIOContext (see codec/mediasource.h). */
 int codecOpenFile(uint64_t player, const char *path, unsigned int flags, unsigned int options,
                   void *reserved0, void *reserved1);

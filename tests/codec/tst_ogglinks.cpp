@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "numberedpictures.h"
 #include "pictureplayer.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
@@ -8,7 +9,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -82,6 +86,40 @@ double probedLength(const QByteArray &path)
     return length;
 }
 
+// Waits for a spectrum of the sound from `from` to `to` seconds on the timeline; what was wrong with it, empty when
+// it holds the tone.
+QString toneHeard(uint64_t player, double from, double to, int tone)
+{
+    const quint64 after = quint64(from * 1e6), until = quint64(to * 1e6);
+    const Spectrum s = waitForSpectrum(player, [=](const Spectrum &s) {
+        return !s.silent && s.time >= after && s.time < until;
+    });
+    if (s.silent || s.time < after || s.time >= until)
+        return QStringLiteral("heard at %1 us").arg(s.time);
+    if (qAbs(s.peak - binOf(tone, s)) > kToneBins)
+        return QStringLiteral("heard %1 Hz at %2 us").arg(peakHz(s)).arg(s.time);
+    return QString();
+}
+
+// The memory the process holds, megabytes.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 }
 
 class TestOggLinks : public QObject
@@ -102,6 +140,10 @@ private slots:
     void chainsAsMadeHaveTheLinksLength();
     void playCrossesAJoinToTheEnd_data();
     void playCrossesAJoinToTheEnd();
+    void brokenLinkLeavesTheChainPlaying_data();
+    void brokenLinkLeavesTheChainPlaying();
+    void stepAfterASeekInsideALink_data();
+    void stepAfterASeekInsideALink();
 
 private:
     uint64_t m_player = 0;
@@ -130,6 +172,9 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     QTest::newRow("twenty of 0.9 s") << QStringLiteral("chainedtwenty.ogg") << 20 << 18.0;
     QTest::newRow("thirty of 0.2 to 0.4 s") << QStringLiteral("chainedmany.ogg") << 30 << 9.0;
     QTest::newRow("two of 2 s, the second's sound stamped from 2^62") << QStringLiteral("chainedfar.ogg") << 2 << 4.0;
+    // Speex, whose clock the pages do not say: one file of 2 s twice, and between two Vorbis files of 2 s.
+    QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2 << 4.0;
+    QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3 << 6.0;
 }
 
 void TestOggLinks::lengthIsTheSumOfTheLinks()
@@ -180,6 +225,8 @@ void TestOggLinks::seeksLandInTheirLink_data()
     QTest::newRow("FLAC after Opus after Vorbis") << QStringLiteral("chainmixed.ogg") << 5.0 << 1320;
     QTest::newRow("the third of three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 5.0 << 1320;
     QTest::newRow("the third FLAC link past 64 MiB") << QStringLiteral("chainlarge.ogg") << 330.0 << 1320;
+    QTest::newRow("the Speex link between two Vorbis") << QStringLiteral("chainspeex.ogg") << 3.0 << 880;
+    QTest::newRow("the second of Speex twice") << QStringLiteral("chainspeexself.ogg") << 3.0 << 880;
 }
 
 void TestOggLinks::seeksLandInTheirLink()
@@ -194,12 +241,8 @@ void TestOggLinks::seeksLandInTheirLink()
     QVERIFY(codecPlay(m_player));
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
     // The sound a little after the target, within its link: neither its onset nor what was heard before the seek.
-    const quint64 from = quint64((target + 0.1) * 1e6), to = from + 400000;
-    const Spectrum s = waitForSpectrum(m_player, [=](const Spectrum &s) {
-        return !s.silent && s.time >= from && s.time < to;
-    });
-    QVERIFY2(!s.silent && s.time >= from && s.time < to, qPrintable(QStringLiteral("heard at %1 us").arg(s.time)));
-    QVERIFY2(qAbs(s.peak - binOf(tone, s)) <= kToneBins, qPrintable(QStringLiteral("heard %1 Hz").arg(peakHz(s))));
+    const QString wrong = toneHeard(m_player, target + 0.1, target + 0.5, tone);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(codecGetDuration(m_player), length);
 }
 
@@ -215,6 +258,8 @@ void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
     QTest::newRow("Vorbis, Opus, FLAC") << QStringLiteral("chainmixed.ogg") << 3;
     QTest::newRow("three Theora+Vorbis") << QStringLiteral("chaintheora.ogg") << 3;
     QTest::newRow("three FLAC of one serial past 64 MiB") << QStringLiteral("chainlarge.ogg") << 3;
+    QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3;
+    QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2;
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength()
@@ -252,6 +297,8 @@ void TestOggLinks::playCrossesAJoinToTheEnd_data()
     QTest::newRow("Vorbis into Opus into FLAC") << QStringLiteral("chainmixed.ogg") << 1.5 << 2.0 << 880 << 0.0;
     QTest::newRow("Theora+Vorbis into the next") << QStringLiteral("chaintheora.ogg") << 3.5 << 4.0 << 1320 << 0.0;
     QTest::newRow("FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 149.0 << 150.0 << 880 << 1.5;
+    QTest::newRow("Vorbis into Speex") << QStringLiteral("chainspeex.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Speex into itself") << QStringLiteral("chainspeexself.ogg") << 1.5 << 2.0 << 880 << 0.0;
 }
 
 void TestOggLinks::playCrossesAJoinToTheEnd()
@@ -270,12 +317,8 @@ void TestOggLinks::playCrossesAJoinToTheEnd()
     QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
     // The next link's sound, heard once past its onset.
-    const quint64 after = quint64((join + 0.2) * 1e6), until = after + 400000;
-    const Spectrum s = waitForSpectrum(m_player, [=](const Spectrum &s) {
-        return !s.silent && s.time >= after && s.time < until;
-    });
-    QVERIFY2(!s.silent && s.time >= after && s.time < until, qPrintable(QStringLiteral("heard at %1 us").arg(s.time)));
-    QVERIFY2(qAbs(s.peak - binOf(tone, s)) <= kToneBins, qPrintable(QStringLiteral("heard %1 Hz").arg(peakHz(s))));
+    const QString wrong = toneHeard(m_player, join + 0.2, join + 0.6, tone);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     if (toTheEnd > 0) {
         from = length - toTheEnd;
         QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
@@ -287,6 +330,106 @@ void TestOggLinks::playCrossesAJoinToTheEnd()
         from = codecGetCurrentTime(m_player) / 1e6;
     }
     playsToTheEnd(m_player, from);
+}
+
+void TestOggLinks::brokenLinkLeavesTheChainPlaying_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("heard");
+    QTest::addColumn<int>("tone");
+    // Tones of 1 s at 440, 660 and 880 Hz whose middle link the demuxer reads but gives no sound: no decoder
+    // opens on it, or what it decodes cannot be resampled. It passes in silence for its time.
+    QTest::newRow("Vorbis, its setup header damaged") << QStringLiteral("chainbadsetup.ogg") << 3.0 << 3.075 << 1.5 << 2.2 << 880;
+    QTest::newRow("Vorbis, 255 channels claimed") << QStringLiteral("chainbadchannels.ogg") << 3.0 << 3.075 << 1.5 << 2.2 << 880;
+    QTest::newRow("Opus, 8 channels claimed in a mapping of 2") << QStringLiteral("chainbadopus.ogg") << 3.0 << 3.075
+                                                                  << 1.5 << 2.2 << 880;
+    // Tones of 1 s at 440 and 880 Hz whose last pages state 6e12 s: each link lasts what its packets can hold, a
+    // long block at most past its sound.
+    QTest::newRow("granule positions of 6e12 s") << QStringLiteral("chainfargranules.ogg") << 2.0 << 2.1 << 1.3 << 1.5 << 880;
+    // A 1 s tone at 44.1 kHz, 0.3 s in 8 channels whose header states 1 Hz, and the first tone again: the middle
+    // link, whose packets would each expand to minutes of sound, is passed over.
+    QTest::newRow("a link of 1 Hz") << QStringLiteral("chainonehertz.ogg") << 2.0 << 2.05 << 0.5 << 1.2 << 440;
+    // Three Theora+Vorbis files of 2 s, 440, 880 and 1320 Hz, the middle one's header claiming a picture in 136
+    // years: the link lasts as its sound does.
+    QTest::newRow("a picture in 136 years") << QStringLiteral("chainslowtheora.ogg") << 6.0 << 6.075 << 3.5 << 4.2 << 1320;
+}
+
+void TestOggLinks::brokenLinkLeavesTheChainPlaying()
+{
+    QFETCH(QString, file);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    QFETCH(double, target);
+    QFETCH(double, heard);
+    QFETCH(int, tone);
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
+    const double probed = probedLength(path);
+    QVERIFY2(probed >= least && probed <= most, qPrintable(QStringLiteral("probed %1 s").arg(probed)));
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    QCOMPARE(codecGetDuration(m_player) / 1e6, probed);
+    const double opened = residentMegabytes();
+    // Played from the start, the clock runs on with the sound through every link to the end.
+    QVERIFY(codecPlay(m_player));
+    playsToTheEnd(m_player, 0);
+    // A link after the broken one plays its own sound.
+    QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    const QString wrong = toneHeard(m_player, heard, heard + 0.4, tone);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(codecPause(m_player));
+    // Paused, the player holds about what it held at the open, and spends next to no time: less than a fifth of
+    // the wall time of a span in which its position stays put.
+    const double held = residentMegabytes();
+    QVERIFY2(held - opened < 100, qPrintable(QStringLiteral("%1 MB after %2 MB").arg(held).arg(opened)));
+    const uint64_t position = codecGetCurrentTime(m_player);
+    const double cpu = cpuSeconds();
+    QElapsedTimer paused;
+    paused.start();
+    QTest::qWait(1000);
+    const double spent = cpuSeconds() - cpu;
+    QCOMPARE(codecGetCurrentTime(m_player), position);
+    QVERIFY2(spent < paused.elapsed() / 1000.0 / 5,
+             qPrintable(QStringLiteral("%1 s of CPU in %2 ms paused").arg(spent).arg(paused.elapsed())));
+}
+
+void TestOggLinks::stepAfterASeekInsideALink_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("target");
+    // Two links of the same 2 s of pictures at 25 a second, each numbered from 0.
+    QTest::newRow("every picture a keyframe, first link") << QStringLiteral("chaintheorag1.ogg") << 0.8;
+    QTest::newRow("every picture a keyframe, second link") << QStringLiteral("chaintheorag1.ogg") << 2.8;
+    QTest::newRow("a keyframe in twelve, first link") << QStringLiteral("chaintheorag12.ogg") << 0.8;
+    QTest::newRow("a keyframe in twelve, second link") << QStringLiteral("chaintheorag12.ogg") << 2.8;
+}
+
+void TestOggLinks::stepAfterASeekInsideALink()
+{
+    QFETCH(QString, file);
+    QFETCH(double, target);
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
+    NumberedPictures pictures;
+    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    QCOMPARE(waitForValue([&] { return pictures.last(); }, [](int n) { return n == 0; }, 10000), 0);
+    // An exact seek shows the picture at the target; each step the next one, none passed over.
+    const int before = pictures.count();
+    QVERIFY(codecSeek(m_player, uint64_t(std::llround(target * 1e6))));
+    QVERIFY(waitForValue([&] { return pictures.count(); }, [=](int n) { return n > before; }, 10000) > before);
+    QCOMPARE(pictures.last(), 20);
+    for (int picture = 21; picture <= 24; ++picture) {
+        QVERIFY(codecStepFrame(m_player, 1));
+        QCOMPARE(pictures.last(), picture);
+        const double at = codecGetCurrentTime(m_player) / 1e6;
+        QVERIFY2(qAbs(at - (target + (picture - 20) * 0.04)) < 0.002, qPrintable(QString::number(at)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)
