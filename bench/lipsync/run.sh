@@ -12,14 +12,19 @@
 # must read about 100 ms above the plain MP4 for both players. Ours takes its keys (Alt+A, Ctrl+F, Space,
 # Shift+F, Shift+D) and the dialog from xdotool; mpv gets --fs and the same changes through its IPC socket.
 # ZR_BENCH_RUNS rounds (3), ZR_LIPSYNC_ROWS picks rows (start seek pause webm ts fast slow delay late),
-# ZR_LIPSYNC_KEEP names a folder that keeps each run's pairs.
-# A round takes about 14 minutes.
+# ZR_LIPSYNC_KEEP names a folder that keeps each run's pairs, ZR_LIPSYNC_RATE the screen's pictures a second (50).
+# At 50, the 100 grabs between two flashes put every flash of a run at the same phase of the grabs: a flash's onset
+# is taken halfway between the last dark and the first bright grab, so a run's figure is off by up to 10 ms either
+# way, the same for all its flashes, and steps by 20 ms where the phase drifts across a grab. At 50.1 the phase
+# moves 4 ms a flash and the error averages out over five flashes.
+# A round takes about 15 minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-${ZR_BUILD_DIR:-$top/build}}" && pwd)
 player=$build/bin/ZRPlayer
 runs=${ZR_BENCH_RUNS:-3}
+rate=${ZR_LIPSYNC_RATE:-50}
 read -ra rows <<<"${ZR_LIPSYNC_ROWS:-start seek pause webm ts fast slow delay late}"
 [ -x "$player" ] || { echo "bench/lipsync: no $player (build ZRPlayer first)" >&2; exit 1; }
 began=$(date +%s)
@@ -102,7 +107,7 @@ clip plain.webm 0 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 1M -c:a li
 # Recording: started before each player and given two seconds, the time the pulse input's clock filter
 # takes to settle.
 record() {
-  ffmpeg -nostdin -v error -y -thread_queue_size 1024 -f x11grab -framerate 50 -draw_mouse 0 -video_size 1280x720 \
+  ffmpeg -nostdin -v error -y -thread_queue_size 1024 -f x11grab -framerate "$rate" -draw_mouse 0 -video_size 1280x720 \
     -i "$DISPLAY" -thread_queue_size 1024 -f pulse -i out.monitor -copyts \
     -map 0:v -vf "crop=640:360,scale=16:9:flags=area,format=gray" -fps_mode passthrough -enc_time_base:v -1 \
     -c:v rawvideo -map 1:a -c:a pcm_s16le -f nut "$1" 2>"$1.log" &
