@@ -12,7 +12,8 @@
 # must read about 100 ms above the plain MP4 for both players. Ours takes its keys (Alt+A, Ctrl+F, Space,
 # Shift+F, Shift+D) and the dialog from xdotool; mpv gets --fs and the same changes through its IPC socket.
 # ZR_BENCH_RUNS rounds (3), ZR_LIPSYNC_ROWS picks rows (start seek pause webm ts fast slow delay late),
-# ZR_LIPSYNC_KEEP names a folder that keeps each run's pairs, ZR_LIPSYNC_RATE the screen's pictures a second (50).
+# ZR_LIPSYNC_KEEP names a folder that keeps each run's pairs and player's log, ZR_LIPSYNC_RATE the screen's
+# pictures a second (50).
 # At 50, the 100 grabs between two flashes put every flash of a run at the same phase of the grabs: a flash's onset
 # is taken halfway between the last dark and the first bright grab, so a run's figure is off by up to 10 ms either
 # way, the same for all its flashes, and steps by 20 ms where the phase drifts across a grab. At 50.1 the phase
@@ -90,11 +91,12 @@ xdotool mousemove 1279 719
 
 # The clips: a white picture and a beep every 2 s from 1 s on; the control's beeps come 100 ms after its flashes.
 length=40
+flash="drawbox=w=iw:h=ih:color=white:t=fill:enable='eq(mod(n\,50)\,25)'"
 clip() { # clip <file> <beep lateness in s> <encoding options...>
   local file=$1 late=$2
   shift 2
   ffmpeg -nostdin -v error -y \
-    -f lavfi -i "color=black:s=1280x720:r=25:d=$length,drawbox=w=iw:h=ih:color=white:t=fill:enable='eq(mod(n\,50)\,25)'" \
+    -f lavfi -i "color=black:s=1280x720:r=25:d=$length,$flash" \
     -f lavfi -i "aevalsrc=exprs='0.5*sin(2*PI*1000*t)*lt(mod(t+1-$late\,2)\,0.04)':s=48000:d=$length" \
     -pix_fmt yuv420p -g 50 "$@" "$work/$file"
 }
@@ -155,7 +157,8 @@ play_ours() {
   home=$(mktemp -d "$work/ours.XXXXXX")
   mkdir -p "$home/run" && chmod 700 "$home/run"
   HOME=$home XDG_RUNTIME_DIR=$home/run XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$work/cache-ours TMPDIR=$home QT_LOGGING_RULES=zrplayer.info=true setsid "$player" "$work/$file" >"$log" 2>&1 &
+    XDG_CACHE_HOME=$work/cache-ours TMPDIR=$home QT_LOGGING_RULES=zrplayer.info=true \
+    setsid "$player" "$work/$file" >"$log" 2>&1 &
   playing=$!
   from=$(now)
   if window=$(window_of "$playing" '^ZRPlayer') && timeout 10 xdotool windowactivate --sync "$window"; then
@@ -231,7 +234,8 @@ clip_of() {
 echo "## Lip sync beside mpv"
 echo
 echo "$(date +%F): $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start; build $build;"
-echo "$(mpv --version | head -1 | cut -d' ' -f1-2), $(ffmpeg -version | head -1 | cut -d' ' -f1-3); $runs runs; rows: ${rows[*]}."
+echo "$(mpv --version | head -1 | cut -d' ' -f1-2), $(ffmpeg -version | head -1 | cut -d' ' -f1-3); $runs runs;" \
+  "the screen grabbed $rate times a second; rows: ${rows[*]}."
 for run in $(seq "$runs"); do
   for row in "${rows[@]}"; do
     for who in ours mpv; do
@@ -243,6 +247,11 @@ for run in $(seq "$runs"); do
       python3 "$here/pair.py" measure "$work/$name.nut" "$from" "$to" >"$work/pairs/$name.pairs" ||
         echo "bench/lipsync: $name: the recording could not be read" >&2
       echo "dropped $(dropped "$who" "$work/$name.log")" >>"$work/pairs/$name.pairs"
+      if ! grep -q '^flash' "$work/pairs/$name.pairs"; then
+        echo "bench/lipsync: $name: no flash seen; the player's log ends:" >&2
+        tail -5 "$work/$name.log" >&2
+      fi
+      cp "$work/$name.log" "$work/pairs/$name.log"
       rm -f "$work/$name.nut"
     done
   done
@@ -252,5 +261,5 @@ echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(( ($(date +%s
 echo
 python3 "$here/pair.py" table "$work/pairs"
 if [ -n "${ZR_LIPSYNC_KEEP:-}" ]; then
-  mkdir -p "$ZR_LIPSYNC_KEEP" && cp "$work"/pairs/*.pairs "$ZR_LIPSYNC_KEEP"/
+  mkdir -p "$ZR_LIPSYNC_KEEP" && cp "$work"/pairs/* "$ZR_LIPSYNC_KEEP"/
 fi
