@@ -2,7 +2,7 @@
 // white picture, as handed over (our frame callback; mpv's terminal output as it writes it), with its tone as the
 // server's sink monitor hears it. Prints sound minus picture in milliseconds: median, min, max and the pairs.
 // Usage: bench_lipsync <clip> <period> <case> [mpv]
-// case: start, seek (to 20 s at 3 s), pause (at 3 s for 2 s, long enough to let the device go), speed140, speed60,
+// case: start, seek (to 20 s at 3 s), pause (at 3 s for 2 s, long enough to let the device go), speed<percent>,
 // delay200 (the sound set 200 ms after the pictures).
 // bench_lipsync make <clip> <late> makes a 40 s 1280x720 H.264 + AAC clip flashing every 2 s, its tones `late`
 // seconds after the flashes.
@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -26,6 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double now() { return MonitorRecorder::seconds(Clock::now()); }
+
+// The percent of a case named speed<percent>.
+int speedOf(const std::string &which) { return std::atoi(which.c_str() + 5); }
 
 void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
@@ -65,10 +69,8 @@ public:
         m_socket = "/tmp/bench_lipsync." + std::to_string(getpid()) + ".sock";
         std::vector<std::string> args{"mpv", "--no-config", "--no-terminal", "--ao=pulse", "--vo=tct",
                                       "--vo-tct-width=2", "--vo-tct-height=1", "--input-ipc-server=" + m_socket};
-        if (which == "speed140")
-            args.push_back("--speed=1.4");
-        if (which == "speed60")
-            args.push_back("--speed=0.6");
+        if (which.rfind("speed", 0) == 0)
+            args.push_back("--speed=" + std::to_string(speedOf(which) / 100.0));
         if (which == "delay200")
             args.push_back("--audio-delay=0.2");
         args.push_back(clip);
@@ -207,8 +209,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot open %s\n", clip.c_str());
             return 1;
         }
-        if (which == "speed140" || which == "speed60")
-            codecSetPlaybackSpeed(player, which == "speed140" ? 140 : 60);
+        if (which.rfind("speed", 0) == 0)
+            codecSetPlaybackSpeed(player, unsigned(speedOf(which)));
         if (which == "delay200")
             codecSetAudioDelay(player, 200000);
         codecPlay(player);
