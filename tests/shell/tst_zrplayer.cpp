@@ -647,9 +647,13 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
     };
 
     // The pointer on the player below the dialog brings up the bar (and the handle), under the
-    // dialog once the window manager has stacked what the program asked for.
-    QVERIFY(movePointer(QPoint(player.center().x(), (over.bottom() + player.bottom()) / 2)));
+    // dialog once the window manager has stacked what the program asked for. It moves on while the
+    // stacking is read, which takes a while on a loaded machine, so that the bar does not hide at rest.
+    const QPoint below(player.center().x(), (over.bottom() + player.bottom()) / 2);
+    int step = 0;
     const auto underTheDialog = [&] {
+        if (!movePointer(below + QPoint(++step % 2 * 10, 0)))
+            return false;
         const QStringList stack = TestWindowManager::stacking();
         const QStringList pieces = floating();
         for (const QString &piece : pieces)
