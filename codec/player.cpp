@@ -479,6 +479,11 @@ void Player::setAudioDelay(int64_t micros)
     m_sync.audioDelayMicros = std::clamp(micros, -kHour, kHour);
 }
 
+void Player::setDisplayLatency(int64_t micros)
+{
+    m_sync.displayLatencyMicros = std::clamp<int64_t>(micros, 0, 200000);
+}
+
 void Player::wakePresenter()
 {
     std::lock_guard<std::mutex> lock(m_presenterMutex);

@@ -63,6 +63,7 @@ public:
     // Percent, 20..800; the clock runs at that speed.
     void setPlaybackSpeed(int percent);
     void setAudioDelay(int64_t micros);
+    void setDisplayLatency(int64_t micros);
 
     // One subtitle source at a time: an embedded stream (index among the program's subtitle streams, negative:
     // none), the captions of the video, or a file. Each replaces the others; the source already shown is kept

@@ -69,6 +69,9 @@ int codecEndAsyncSeek(uint64_t player);
 /* Replaces the callback; after it returns the old one no longer runs. While paused the current picture is
  * presented again to the new callback. */
 void codecSetFrameCallback(uint64_t player, CodecFrameCallback callback, void *context);
+/* Microseconds from the callback's call until its picture is on the screen, as the caller measures it: pictures
+ * are handed over that much before their time (at most 200 ms). */
+void codecSetDisplayLatency(uint64_t player, uint64_t latency);
 int codecFrameGetFormat(void *frame);
 int codecFrameGetWidth(void *frame);
 int codecFrameGetHeight(void *frame);

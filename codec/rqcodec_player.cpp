@@ -108,6 +108,14 @@ void codecSetFrameCallback(uint64_t player, CodecFrameCallback callback, void *c
     withPlayer(player, 0, [&](Player &p) { p.setFrameCallback(callback, context); return 0; });
 }
 
+void codecSetDisplayLatency(uint64_t player, uint64_t latency)
+{
+    withPlayer(player, 0, [&](Player &p) {
+        p.setDisplayLatency(int64_t(std::min<uint64_t>(latency, 200000)));
+        return 0;
+    });
+}
+
 int codecFrameGetFormat(void *frame)
 {
     return frame ? frameOf(frame)->format : 0;

@@ -98,6 +98,8 @@ public:
     std::atomic<int> deinterlace{0};
     // How much later the sound is heard than the picture it belongs to; negative: earlier.
     std::atomic<int64_t> audioDelayMicros{0};
+    // How long a picture handed over takes to reach the screen.
+    std::atomic<int64_t> displayLatencyMicros{0};
 
 private:
     mutable std::mutex m_seekMutex;

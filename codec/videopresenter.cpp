@@ -106,11 +106,15 @@ void VideoPresenter::present(const AVFrame *frame, double pts, double duration)
 {
     // A picture that cannot be processed (no memory for it) is passed over; the presenting goes on.
     try {
+        const auto from = FrameQueue::Clock::now();
         FramePtr shown = m_picture.process(frame);
         m_subtitles.render(shown, pts, duration);
         CodecFrame out;
-        if (shown && m_converter.convert(shown.get(), out))
+        if (shown && m_converter.convert(shown.get(), out)) {
+            const std::chrono::duration<double> spent = FrameQueue::Clock::now() - from;
+            m_processing += (spent.count() - m_processing) / 8;
             m_callback.invoke(&out);
+        }
     } catch (const std::exception &) {
     }
     ++(duration > 0 ? m_sync.shownPictures : m_sync.repeatedPictures);
@@ -226,7 +230,9 @@ void VideoPresenter::run()
                 m_frames.waitChange(generation);
                 continue;
             }
-            const double delay = entry.pts - m_sync.clock.now();
+            // Handed over that much early, the picture reaches the screen at its time.
+            const double lead = (m_processing + m_sync.displayLatencyMicros / 1e6) * m_sync.clock.speed();
+            const double delay = entry.pts - lead - m_sync.clock.now();
             if (delay > 0.0005 && delay <= m_sync.farAhead) {
                 waitUntil(generation, now, delay);
                 continue;
@@ -234,7 +240,7 @@ void VideoPresenter::run()
             // Dropped only for a later picture already due: one still to come leaves a late picture its time (a
             // slideshow's), and the last one shows however late it comes.
             double next = 0;
-            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.nextPts(next) && next <= m_sync.clock.now()) {
+            if (-delay > m_sync.latenessMicros / 1e6 && m_frames.nextPts(next) && next - lead <= m_sync.clock.now()) {
                 if (m_frames.pop(entry, serial))
                     ++m_sync.droppedPictures;
                 continue;

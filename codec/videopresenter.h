@@ -69,6 +69,8 @@ private:
     SubtitleRenderer &m_subtitles;
     StepCache *const m_steps;
     FrameConverter m_converter;
+    // Seconds a picture takes from its time to the callback (processing, subtitles, conversion), smoothed.
+    double m_processing = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_presentAgain{false};

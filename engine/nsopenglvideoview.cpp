@@ -4,6 +4,7 @@
 #include <QSurfaceFormat>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -53,11 +54,13 @@ struct NSOpenGLVideoView::Frame
     int strides[3] = {0, 0, 0};
     const unsigned char *planes[3] = {nullptr, nullptr, nullptr};
     QVideoFramePool::Buffer buffer;
+    std::chrono::steady_clock::time_point handedAt = std::chrono::steady_clock::now();
 };
 
 NSOpenGLVideoView::NSOpenGLVideoView(QWindow *parent)
     : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate, parent)
 {
+    connect(this, &QOpenGLWindow::frameSwapped, this, &NSOpenGLVideoView::measureLatency);
     // The shaders carry no version line and the quads are drawn in immediate mode.
     QSurfaceFormat surfaceFormat = format();
     surfaceFormat.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -161,8 +164,10 @@ bool NSOpenGLVideoView::queueFrame(std::unique_ptr<Frame> frame)
 void NSOpenGLVideoView::showFrame(std::unique_ptr<Frame> frame)
 {
     const bool dropped = mCount.handled();
-    if (frame->buffer)
+    if (frame->buffer) {
         ++mShown;
+        mHandedAt = frame->handedAt;
+    }
     if (!isValid()) {
         mPending = std::move(frame);
     } else {
@@ -173,6 +178,23 @@ void NSOpenGLVideoView::showFrame(std::unique_ptr<Frame> frame)
     }
     if (dropped)
         emit emitFrameDropped();
+}
+
+void NSOpenGLVideoView::measureLatency()
+{
+    if (mHandedAt == std::chrono::steady_clock::time_point())
+        return;
+    const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mHandedAt);
+    mHandedAt = std::chrono::steady_clock::time_point();
+    mLatencies[size_t(mLatencyCount++) % mLatencies.size()] = latency.count();
+    const int count = std::min<int>(mLatencyCount, int(mLatencies.size()));
+    std::array<qint64, 15> sorted = mLatencies;
+    std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
+    const qint64 median = sorted[size_t(count / 2)];
+    if (std::abs(median - mLatency) >= 1000) {
+        mLatency = median;
+        emit emitDisplayLatency(median);
+    }
 }
 
 void NSOpenGLVideoView::upload(const Frame &frame)

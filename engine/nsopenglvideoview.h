@@ -7,7 +7,9 @@
 #include <QOpenGLFunctions_2_0>
 #include <QOpenGLWindow>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 // Shows decoded frames: packed BGRA as one textured quad, planar YUV 4:2:0 converted by a shader.
@@ -35,6 +37,9 @@ public:
 signals:
     // A frame was refused while nine waited, and one of those has been shown since.
     void emitFrameDropped();
+    // How long a picture takes from its handing over to the screen, in microseconds: the median of the latest
+    // pictures, told when it changes by a millisecond or more.
+    void emitDisplayLatency(qint64 micros);
 
 protected:
     void initializeGL() override;
@@ -61,6 +66,7 @@ private:
     void discardLog(GLuint object, bool program);
     void forgetState();
     void reset();
+    void measureLatency();
 
     GLuint mTexture = 0;
     GLuint mTextureY = 0;
@@ -82,6 +88,11 @@ private:
     std::unique_ptr<Frame> mPending;
     // Set while a paint takes the pictures waiting for it: they need no paint of their own.
     bool mPainting = false;
+    // When the newest picture in the textures was handed over, until a swap has shown it.
+    std::chrono::steady_clock::time_point mHandedAt;
+    std::array<qint64, 15> mLatencies{};
+    int mLatencyCount = 0;
+    qint64 mLatency = -1;
 };
 
 #endif

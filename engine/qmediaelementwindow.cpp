@@ -14,6 +14,8 @@ QMediaElementWindow::QMediaElementWindow(QWidget *parent)
     setAttribute(Qt::WA_MouseTracking);
     ui->m_videoElement->setAttribute(Qt::WA_MouseTracking);
     connect(ui->m_videoElement, &QVideoElementWindow::emitFrameDropped, this, &QMediaElementWindow::emitFrameDropped);
+    connect(ui->m_videoElement, &QVideoElementWindow::emitDisplayLatency, this,
+            &QMediaElementWindow::emitDisplayLatency);
 }
 
 QMediaElementWindow::~QMediaElementWindow() = default;

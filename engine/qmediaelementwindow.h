@@ -43,6 +43,8 @@ signals:
     void emitVideoElementSizeChange(QRect rect);
     // The picture element refused a frame for want of room and has room again.
     void emitFrameDropped();
+    // Microseconds from a picture's handing over to the screen, when it changes.
+    void emitDisplayLatency(qint64 micros);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

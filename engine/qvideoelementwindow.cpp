@@ -30,6 +30,7 @@ void QVideoElementWindow::SetOpenGl(bool openGl)
         // The pane under the picture takes the mouse.
         glView->setFlag(Qt::WindowTransparentForInput);
         connect(glView, &NSOpenGLVideoView::emitFrameDropped, this, &QVideoElementWindow::emitFrameDropped);
+        connect(glView, &NSOpenGLVideoView::emitDisplayLatency, this, &QVideoElementWindow::emitDisplayLatency);
         // A native child window of its own: the picture is drawn once, straight to the screen.
         view = QWidget::createWindowContainer(glView, this);
         // A native container holds the view inside the pane's own windows, which clip it and take it down with

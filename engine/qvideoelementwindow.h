@@ -29,6 +29,8 @@ public:
 signals:
     // The view refused a frame for want of room and has room again.
     void emitFrameDropped();
+    // Microseconds from a picture's handing over to the screen, when it changes.
+    void emitDisplayLatency(qint64 micros);
 
 private:
     void dropView();

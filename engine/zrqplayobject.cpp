@@ -49,11 +49,22 @@ void ZRQPlayObject::InitPlay()
 
 void ZRQPlayObject::setPlayWindows(QMediaElementWindow *pane)
 {
-    if (m_playWindow)
+    if (m_playWindow) {
         disconnect(m_playWindow, &QMediaElementWindow::emitFrameDropped, this, &ZRQPlayObject::VideoFrameDropped);
+        disconnect(m_playWindow, &QMediaElementWindow::emitDisplayLatency, this, &ZRQPlayObject::setDisplayLatency);
+    }
     m_playWindow = pane;
-    if (m_playWindow)
+    if (m_playWindow) {
         connect(m_playWindow, &QMediaElementWindow::emitFrameDropped, this, &ZRQPlayObject::VideoFrameDropped);
+        connect(m_playWindow, &QMediaElementWindow::emitDisplayLatency, this, &ZRQPlayObject::setDisplayLatency);
+    }
+}
+
+// Pictures are handed over as long before their time as they take to reach the screen.
+void ZRQPlayObject::setDisplayLatency(qint64 micros)
+{
+    if (m_player)
+        codecSetDisplayLatency(m_player, uint64_t(std::max<qint64>(0, micros)));
 }
 
 // A burst of changes to a paused picture (a settings push) can fill the pane's queue, which then

@@ -123,6 +123,7 @@ private slots:
     void ShowTime(uint64_t time);
     void OnAudioDataTime();
     void VideoFrameDropped();
+    void setDisplayLatency(qint64 micros);
 
 private:
     // Fractions of the source picture.

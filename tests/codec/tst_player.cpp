@@ -1902,14 +1902,18 @@ void TestPlayer::picturesMeetTheirSoundOnAServer_data()
     QTest::addColumn<int>("speed");
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("lateMs");
-    QTest::newRow("from the start") << QStringLiteral("start") << 100 << 0 << 0;
-    QTest::newRow("after a seek") << QStringLiteral("seek") << 100 << 0 << 0;
-    QTest::newRow("after a pause that let the device go") << QStringLiteral("pause") << 100 << 0 << 0;
-    QTest::newRow("at 140 %") << QStringLiteral("start") << 140 << 0 << 0;
-    QTest::newRow("at 60 %") << QStringLiteral("start") << 60 << 0 << 0;
-    QTest::newRow("sound set 200 ms after the pictures") << QStringLiteral("start") << 100 << 200 << 0;
+    QTest::addColumn<int>("displayMs");
+    QTest::newRow("from the start") << QStringLiteral("start") << 100 << 0 << 0 << 0;
+    QTest::newRow("after a seek") << QStringLiteral("seek") << 100 << 0 << 0 << 0;
+    QTest::newRow("after a pause that let the device go") << QStringLiteral("pause") << 100 << 0 << 0 << 0;
+    QTest::newRow("at 140 %") << QStringLiteral("start") << 140 << 0 << 0 << 0;
+    QTest::newRow("at 60 %") << QStringLiteral("start") << 60 << 0 << 0 << 0;
+    QTest::newRow("sound set 200 ms after the pictures") << QStringLiteral("start") << 100 << 200 << 0 << 0;
+    // Pictures that take 40 ms to reach the screen are handed over that much before their sound.
+    QTest::newRow("pictures 40 ms on their way to the screen") << QStringLiteral("start") << 100 << 0 << 0 << 40;
+    QTest::newRow("the same at 140 %") << QStringLiteral("start") << 140 << 0 << 0 << 40;
     // The measure itself: a clip whose tones come 100 ms after their flashes reads 100 ms.
-    QTest::newRow("tones made 100 ms late") << QStringLiteral("start") << 100 << 0 << 100;
+    QTest::newRow("tones made 100 ms late") << QStringLiteral("start") << 100 << 0 << 100 << 0;
 }
 
 // Lip sync as heard: each white picture of a flash-and-beep clip, when the frame callback gets it, against its tone
@@ -1923,6 +1927,7 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
     QFETCH(int, speed);
     QFETCH(int, delayMs);
     QFETCH(int, lateMs);
+    QFETCH(int, displayMs);
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("flashes.mp4"));
     QStringList arguments{"-nostdin", "-loglevel", "error", "-y"};
@@ -1939,6 +1944,7 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
     QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
     codecSetPlaybackSpeed(m_player, unsigned(speed));
     codecSetAudioDelay(m_player, delayMs * 1000);
+    codecSetDisplayLatency(m_player, uint64_t(displayMs) * 1000);
     QVERIFY(codecPlay(m_player));
     if (after != QLatin1String("start")) {
         QVERIFY(watchPosition(m_player, 1500000).reached);
@@ -1954,7 +1960,7 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
     // Six flashes, and the tone of the last one heard.
     QVERIFY(waitForValue([&] { return flashes.since(from).size(); }, [](size_t n) { return n >= 6; }, 30000) >= 6);
     const std::vector<double> shown = flashes.since(from);
-    const double lastTone = shown[5] + (delayMs + lateMs) / 1000.0 - 0.3;
+    const double lastTone = shown[5] + (delayMs + lateMs + displayMs) / 1000.0 - 0.3;
     QVERIFY(waitForValue([&] { return monitor.onsets().empty() ? 0.0 : monitor.onsets().back(); },
                          [&](double last) { return last > lastTone; }, 10000)
             > lastTone);
@@ -1963,7 +1969,7 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
     for (double offset : offsets)
         all += QString::number(offset * 1000, 'f', 1) + QLatin1Char(' ');
     QVERIFY2(offsets.size() >= 5, qPrintable(all));
-    const double expected = (delayMs + lateMs) / 1000.0;
+    const double expected = (delayMs + lateMs + displayMs) / 1000.0;
     QVERIFY2(std::abs(median(offsets) - expected) < 0.015,
              qPrintable(QStringLiteral("sound minus picture %1 ms, expected %2: %3")
                             .arg(median(offsets) * 1000, 0, 'f', 1).arg(expected * 1000).arg(all)));

@@ -112,6 +112,17 @@ private:
     }
 };
 
+// A view whose every paint takes 40 ms more, as a slow drawing path would.
+class SlowPaintView : public NSOpenGLVideoView
+{
+protected:
+    void paintGL() override
+    {
+        NSOpenGLVideoView::paintGL();
+        QThread::msleep(40);
+    }
+};
+
 QImage black(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -142,6 +153,7 @@ private slots:
     void unsoundFramesRefused();
     void buffersReused_data();
     void buffersReused();
+    void latencyReachesTheScreen();
 
 private:
     void showSized(NSOpenGLVideoView &view, int width, int height);
@@ -470,6 +482,25 @@ void tst_NSOpenGLVideoView::buffersReused()
     QCOMPARE(view.bufferCount(), 1);
     QCOMPARE(view.shownCount(), 152LL);
     QCOMPARE(view.droppedCount(), 0LL);
+}
+
+// The time a picture takes to the screen runs from its handing over to the swap that shows it, paint included.
+void tst_NSOpenGLVideoView::latencyReachesTheScreen()
+{
+    RawVideoFrame frame = RawVideoFrame::yuv420p(m_dir.path(), "testsrc2", 320, 240, 0);
+    QVERIFY(!frame.isNull());
+    SlowPaintView view;
+    showSized(view, 320, 240);
+    QSignalSpy told(&view, &NSOpenGLVideoView::emitDisplayLatency);
+    QSignalSpy swapped(&view, &QOpenGLWindow::frameSwapped);
+    for (int i = 0; i < 15; ++i) {
+        const int swaps = swapped.count();
+        QVERIFY(deliverFromThread(view, frame, true));
+        QTRY_VERIFY_WITH_TIMEOUT(swapped.count() > swaps, kWait);
+    }
+    QVERIFY(!told.isEmpty());
+    const qint64 latency = told.last().at(0).toLongLong();
+    QVERIFY2(latency >= 40000, qPrintable(QString("%1 us").arg(latency)));
 }
 
 QTEST_MAIN(tst_NSOpenGLVideoView)
