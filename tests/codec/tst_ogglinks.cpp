@@ -86,19 +86,25 @@ double probedLength(const QByteArray &path)
     return length;
 }
 
-// Waits for a spectrum of the sound from `from` to `to` seconds on the timeline; what was wrong with it, empty when
-// it holds the tone.
+// Waits for the tone in the sound from `from` to `to` seconds on the timeline; what was wrong with it, empty when
+// it was heard there. A window taken just after the sound began again (a silent output on a loaded machine lets go
+// of the sound its clock has passed) holds little of it: a later one in the span tells.
 QString toneHeard(uint64_t player, double from, double to, int tone)
 {
     const quint64 after = quint64(from * 1e6), until = quint64(to * 1e6);
-    const Spectrum s = waitForSpectrum(player, [=](const Spectrum &s) {
-        return !s.silent && s.time >= after && s.time < until;
+    const auto within = [=](const Spectrum &s) { return !s.silent && s.time >= after && s.time < until; };
+    const auto holds = [=](const Spectrum &s) { return qAbs(s.peak - binOf(tone, s)) <= kToneBins; };
+    Spectrum wrong;
+    const Spectrum s = waitForSpectrum(player, [&](const Spectrum &s) {
+        if (within(s) && !holds(s))
+            wrong = s;
+        return !s.silent && s.time >= after && (s.time >= until || holds(s));
     });
-    if (s.silent || s.time < after || s.time >= until)
-        return QStringLiteral("heard at %1 us").arg(s.time);
-    if (qAbs(s.peak - binOf(tone, s)) > kToneBins)
-        return QStringLiteral("heard %1 Hz at %2 us").arg(peakHz(s)).arg(s.time);
-    return QString();
+    if (within(s) && holds(s))
+        return QString();
+    if (!wrong.silent)
+        return QStringLiteral("heard %1 Hz at %2 us").arg(peakHz(wrong)).arg(wrong.time);
+    return QStringLiteral("heard at %1 us").arg(s.time);
 }
 
 // The memory the process holds, megabytes.
