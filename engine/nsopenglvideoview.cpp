@@ -38,6 +38,9 @@ const char kFragmentSource[] =
     "}\n";
 
 // Sizes of a frame's copy: the planes back to back, each with its own stride.
+// Pictures measured before the first figure is told.
+const int kFirstLatencies = 5;
+
 size_t planeBytes(int stride, int rows)
 {
     return size_t(stride) * size_t(rows);
@@ -187,6 +190,11 @@ void NSOpenGLVideoView::measureLatency()
     const auto latency = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mHandedAt);
     mHandedAt = std::chrono::steady_clock::time_point();
     mLatencies[size_t(mLatencyCount++) % mLatencies.size()] = latency.count();
+    // The first paints of a view (its shaders, its first textures) take longer than those that follow: a few
+    // pictures come before the first figure, which would otherwise make the player hand over at once pictures
+    // it then drops.
+    if (mLatencyCount < kFirstLatencies)
+        return;
     const int count = std::min<int>(mLatencyCount, int(mLatencies.size()));
     std::array<qint64, 15> sorted = mLatencies;
     std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
