@@ -70,12 +70,12 @@ bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool p
     m_lost = false;
     m_rate = rate;
     m_knowsLatency = false;
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
+    const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
     std::vector<std::string> sinks{sink};
     if (!sink.empty())
         sinks.emplace_back();
     for (const std::string &name : sinks) {
-        m_stream = pa_stream_new(m_context, "Playback", &spec, nullptr);
+        m_stream = pa_stream_new(m_context, "Playback", &format, nullptr);
         if (!m_stream)
             break;
         pa_stream_set_state_callback(m_stream, &PulseDevice::streamChanged, this);

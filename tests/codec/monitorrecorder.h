@@ -37,8 +37,8 @@ public:
         while (pa_context_get_state(m_context) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
             pa_threaded_mainloop_wait(m_loop);
         if (pa_context_get_state(m_context) == PA_CONTEXT_READY) {
-            const pa_sample_spec spec{PA_SAMPLE_S16NE, 48000, 1};
-            m_stream = pa_stream_new(m_context, "monitor", &spec, nullptr);
+            const pa_sample_spec format{PA_SAMPLE_S16NE, 48000, 1};
+            m_stream = pa_stream_new(m_context, "monitor", &format, nullptr);
         }
         if (m_stream) {
             pa_stream_set_state_callback(m_stream, &MonitorRecorder::signal, m_loop);
