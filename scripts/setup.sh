@@ -23,9 +23,10 @@ packages=(
   ccache lld
   # the tests of the program itself: window managers on the test's X server, xprop to see what they do, and the
   # desktop's own file dialogs (GTK's)
-  openbox metacity x11-utils qt5-gtk-platformtheme
-  # a private sound server for the tests about time, and the encoders and muxers of their fixtures
-  pulseaudio pulseaudio-utils vorbis-tools opus-tools flac mkvtoolnix
+  openbox metacity icewm x11-utils qt5-gtk-platformtheme
+  # private sound servers for the tests about time (PulseAudio, and PipeWire with its PulseAudio service), and the
+  # encoders and muxers of their fixtures
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber vorbis-tools opus-tools flac mkvtoolnix
 )
 
 # One query for the whole list: a start with nothing to install costs a fraction of a second.
