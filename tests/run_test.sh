@@ -2,7 +2,7 @@
 # Runs one test executable in a private home: run_test.sh <offscreen|xvfb> <dbus|nodbus> <exe> [args...]
 # The test gets fresh HOME and XDG folders, the null audio driver and no session bus unless asked for. With
 # ZR_TEST_SOUND=server its sound goes to a private sound server instead, as on a desktop: PulseAudio with a sink
-# that plays in real time.
+# that plays in real time (ZR_TEST_SOUND=pipewire: PipeWire with its PulseAudio service).
 # When the test ends, however this script ends (a failure, a time-out's kill), every process that runs
 # in the test's home is ended and the home is removed.
 set -u
@@ -44,18 +44,21 @@ unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 # Without a bus the address leads nowhere: libdbus would otherwise start one through the X display.
 [ "$bus" = nodbus ] && export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/run/no-bus
 
-if [ "${ZR_TEST_SOUND:-}" = server ]; then
+case ${ZR_TEST_SOUND:-} in
+server) server_kind=pulseaudio ;;
+pipewire) server_kind=pipewire ;;
+*) server_kind= ;;
+esac
+if [ -n "$server_kind" ]; then
   unset ZR_AUDIO
   export PULSE_SERVER=unix:$home/run/sound
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --log-target=stderr --log-level=error \
-    -L "module-null-sink sink_name=out" -L "module-native-protocol-unix socket=$home/run/sound auth-anonymous=1" \
-    {gate}>&- 2>"$home/pulse.log" &
+  "$(dirname "$0")/soundserver.sh" "$server_kind" "$home/run" {gate}>&- &
   server=$!
   for ((tries = 0; ; ++tries)); do
-    pactl info >/dev/null 2>&1 && break
+    pactl info 2>/dev/null | grep -qx "Default Sink: out" && break
     if ! kill -0 $server 2>/dev/null || ((tries == 600)); then
       echo "run_test: the sound server did not start:" >&2
-      cat "$home/pulse.log" >&2
+      cat "$home/run/$server_kind.log" >&2
       exit 1
     fi
     sleep 0.1

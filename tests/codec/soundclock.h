@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 // How a player's position, read as often as the control bar could read it, went on to a place.
 struct PositionRun {
     bool reached = false;
@@ -50,10 +52,10 @@ inline int soundServerStreams()
     return listed.isEmpty() ? 0 : int(listed.count('\n')) + 1;
 }
 
-// A sound server of the test's own, as tests/run_test.sh starts one (PulseAudio with a null sink "out" that plays in
-// real time), on a socket in a folder of its own: it can be killed and started again on the same socket. Its
-// address is what PULSE_SERVER names for the player and for pactl. It keeps the test's home, so that the end of
-// the test's run ends it whatever happens.
+// A sound server of the test's own, as tests/run_test.sh starts one (tests/soundserver.sh: PipeWire when the test
+// runs on PipeWire, else PulseAudio, with a null sink "out" that plays in real time), on a socket in a folder of its
+// own: it can be killed and started again on the same socket. Its address is what PULSE_SERVER names for the player
+// and for pactl. It keeps the test's home, so that the end of the test's run ends it whatever happens.
 class PrivateSoundServer
 {
 public:
@@ -65,32 +67,38 @@ public:
     // Starts it and waits until it answers.
     bool start()
     {
-        QDir(m_folder).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(QDir(m_folder).filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(m_folder).filePath(QStringLiteral("run")));
-        m_process.setProcessEnvironment(environment);
+        QDir(m_folder).mkpath(QStringLiteral("."));
+        const QString kind = qgetenv("ZR_TEST_SOUND") == "pipewire" ? QStringLiteral("pipewire")
+                                                                    : QStringLiteral("pulseaudio");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("pulseaudio"),
-                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--log-target=stderr",
-                         "--log-level=error", "-L", "module-null-sink sink_name=out", "-L",
-                         "module-native-protocol-unix socket=" + QDir(m_folder).filePath(QStringLiteral("sound"))
-                             + " auth-anonymous=1"});
+        m_process.start(QStringLiteral(ZR_SOURCE_DIR "/tests/soundserver.sh"), {kind, m_folder});
         if (!m_process.waitForStarted(30000))
             return false;
         return QTest::qWaitFor([this] { return answers() || m_process.state() == QProcess::NotRunning; }, 60000)
                && m_process.state() == QProcess::Running;
     }
 
+    // Ends it at once, as a crash would: its processes get SIGKILL.
     void kill()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
-        m_process.kill();
+        signal(SIGKILL);
+        m_process.terminate();
         m_process.waitForFinished(30000);
     }
 
+    // Sends the signal to each of the server's processes (SIGSTOP: a server that hangs; SIGCONT: it runs again).
+    void signal(int number) const
+    {
+        for (const QString &name : QDir(m_folder).entryList({QStringLiteral("*.pid")}, QDir::Files)) {
+            QFile file(QDir(m_folder).filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                ::kill(pid_t(file.readAll().trimmed().toLongLong()), number);
+        }
+    }
+
+    // pactl answers, and the server's default sink is "out".
     bool answers() const
     {
         QProcess pactl;
@@ -98,7 +106,8 @@ public:
         environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromUtf8(address()));
         pactl.setProcessEnvironment(environment);
         pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        return pactl.waitForFinished(30000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+        return pactl.waitForFinished(30000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0
+               && pactl.readAllStandardOutput().contains("\nDefault Sink: out\n");
     }
 
 private:
