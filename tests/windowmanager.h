@@ -30,9 +30,9 @@ public:
         return named.isEmpty() ? QStringLiteral("openbox") : named;
     }
 
-    // Starts the manager; true once it manages the screen, as it says on the root window, and a taskbar holds
-    // its strip of the screen. No session manager to talk to, and no compositing: the test looks at stacking
-    // and focus.
+    // Starts the manager; true once it manages the screen, as it says on the root window, and for one with a
+    // taskbar once the taskbar holds its strip of the screen. No session manager to talk to, and no compositing:
+    // the test looks at stacking and focus.
     bool start(int timeout)
     {
         const QString program = QStandardPaths::findExecutable(name());
