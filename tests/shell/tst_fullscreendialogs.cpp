@@ -7,6 +7,7 @@
 #include "shell/newmainwindow.h"
 #include "shell/qmenumanager.h"
 #include "toolkit/qzrmenu.h"
+#include "testclip.h"
 #include "waitforvalue.h"
 #include "windowmanager.h"
 #include "xkeys.h"
@@ -91,17 +92,6 @@ QWidget *shownWindow(const QString &className)
     return nullptr;
 }
 
-// A clip that plays on all through a case, also on a loaded machine.
-void makeClip(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:d=180:r=25", "-f",
-                            "lavfi", "-i", "sine=d=180", "-shortest", "-c:v", "libx264", "-preset", "ultrafast",
-                            "-pix_fmt", "yuv420p", path});
-    QVERIFY(ffmpeg.waitForFinished(Long));
-    QCOMPARE(ffmpeg.exitCode(), 0);
-}
-
 }
 
 class tst_FullScreenDialogs : public QObject
@@ -123,7 +113,7 @@ private:
 void tst_FullScreenDialogs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    makeClip(m_dir.filePath("clip.mp4"));
+    makeTestClip(m_dir.filePath("clip.mp4"));
     QFile bad(m_dir.filePath("notvideo.mp4"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("this is no video\n");

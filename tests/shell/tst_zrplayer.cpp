@@ -714,8 +714,9 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar_data()
     QTest::newRow("bar, then Alt+A fills the screen") << "bar" << "alt+a" << "fills";
 }
 
-// A click on the floating bar makes it the window with the focus; the keys of the menus typed then
-// act as on the main window. The clip's red box sweeps across a green field: it moves while playing.
+// A click on the floating bar leaves the focus with the main window (a desktop's panel comes up over a full-screen
+// window that loses it), whose keys of the menus typed then act. The clip's red box sweeps across a green field: it
+// moves while playing.
 void tst_ZRPlayer::keysActAfterAClickOnTheBar()
 {
     QFETCH(QString, click);
@@ -725,14 +726,13 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
     QVERIFY(waitMoving());
     const QString main = mainWindow();
     QVERIFY(!main.isEmpty());
-    // The title of the clip shows on the message popup first, which the window manager gives the focus.
+    // The title of the clip shows on the message popup first.
     QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
                 .isEmpty());
 
     // The click, once the bar is held up under the pointer.
-    QString bar;
     const auto aim = [&] {
-        bar = holdBar(geometry(main));
+        const QString bar = holdBar(geometry(main));
         const QRect area = geometry(bar);
         if (bar.isEmpty())
             return QPoint();
@@ -742,27 +742,16 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
             return pauseButton(area);
         return QPoint(area.left() + 5, area.top() + 25);
     };
-    // The keys go to the bar once the window manager has given it the focus. On a loaded machine the
-    // program may take the bar down as the focus leaves the main window: it is clicked again.
-    const QDeadlineTimer deadline(Long);
-    bool focused = false;
-    while (!focused && !deadline.hasExpired()) {
-        const QPoint target = waitForValue(aim, [](const QPoint &found) { return !found.isNull(); }, Long);
-        QVERIFY2(!target.isNull(), "no bar to click");
-        QVERIFY(movePointer(target));
-        QVERIFY(xdotool({"click", "1"}));
-        const auto settled = [&] {
-            const QString focus = read("xdotool", {"getwindowfocus"}).trimmed();
-            return focus == bar ? 1 : floatingWindow(60) != bar ? -1 : 0;
-        };
-        focused = waitForValue(settled, [](int state) { return state != 0; }, Long) == 1;
-    }
-    QVERIFY2(focused, "the bar never had the focus");
+    const QPoint target = waitForValue(aim, [](const QPoint &found) { return !found.isNull(); }, Long);
+    QVERIFY2(!target.isNull(), "no bar to click");
+    QVERIFY(movePointer(target));
+    QVERIFY(xdotool({"click", "1"}));
     // The seek has ended and the clip plays on; the pause holds it.
     if (click == "seek")
         QVERIFY(waitMoving());
     if (click == "pause")
         QVERIFY(waitStill());
+    QCOMPARE(read("xdotool", {"getwindowfocus"}).trimmed(), main);
 
     QVERIFY(xdotool({"key", keys}));
     // Stop, like Pause, holds the last picture.
