@@ -720,7 +720,8 @@ void QMediaPlayWindow::showOpacityMsgDlg(QString text)
 {
     if (!m_pOpacityMsgDlg) {
         m_pOpacityMsgDlg = new QMessageOpacityForm(this);
-        ZrFloatingWindow::attach(*m_pOpacityMsgDlg);
+        // Its Ctrl+W closes it once a click has given it the keys.
+        ZrFloatingWindow::attach(*m_pOpacityMsgDlg, ZrFloatingWindow::Focus::OnClick);
     }
     m_pOpacityMsgDlg->setMessageText(text);
     m_pOpacityMsgDlg->startOpacity();

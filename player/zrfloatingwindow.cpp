@@ -52,28 +52,35 @@ void dropTakeFocus(xcb_window_t window)
 
 }
 
-ZrFloatingWindow::ZrFloatingWindow(QWidget &window) : QObject(&window) {}
+ZrFloatingWindow::ZrFloatingWindow(QWidget &window, Focus focus) : QObject(&window), m_focus(focus) {}
 
-void ZrFloatingWindow::attach(QWidget &window)
+void ZrFloatingWindow::attach(QWidget &window, Focus focus)
 {
-    window.installEventFilter(new ZrFloatingWindow(window));
+    window.installEventFilter(new ZrFloatingWindow(window, focus));
 }
 
-// The show event comes before the native window is mapped.
+// The show event comes before the native window is mapped. A window shown as one that takes no focus is one the
+// manager neither activates nor marks as waiting for the user.
 bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Show || watched != parent())
+    if (watched != parent())
         return false;
     auto *window = static_cast<QWidget *>(watched);
     QWindow *native = window->windowHandle();
     if (!native)
         return false;
-    native->setFlag(Qt::WindowDoesNotAcceptFocus);
-    if (const QWidget *owner = window->parentWidget())
-        native->setTransientParent(owner->window()->windowHandle());
-    if (QX11Info::isPlatformX11()) {
-        setStates(xcb_window_t(native->winId()));
-        dropTakeFocus(xcb_window_t(native->winId()));
+    if (event->type() == QEvent::Show) {
+        native->setFlag(Qt::WindowDoesNotAcceptFocus);
+        if (const QWidget *owner = window->parentWidget())
+            native->setTransientParent(owner->window()->windowHandle());
+        if (QX11Info::isPlatformX11()) {
+            setStates(xcb_window_t(native->winId()));
+            dropTakeFocus(xcb_window_t(native->winId()));
+        }
+    } else if (event->type() == QEvent::MouseButtonPress && m_focus == Focus::OnClick
+               && native->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        native->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        window->activateWindow();
     }
     return false;
 }

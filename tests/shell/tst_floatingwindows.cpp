@@ -309,6 +309,25 @@ void tst_FloatingWindows::partsOfTheMainWindow()
     };
     QVERIFY2(waitForValue(noticeUp, [](bool looked) { return looked; }, Long), "the snapshot notice never came up");
     QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
+
+    // A click on the notice gives it the keys, and its Ctrl+W closes it at once (a fade would end with it
+    // transparent); the pointer on it holds the fade. A notice that faded before the click is brought up again.
+    auto *notice = window.findChild<QMessageOpacityForm *>();
+    const auto closedByKeys = [&] {
+        if (!notice->isVisible() && !noticeUp())
+            return false;
+        if (!movePointer(onScreen(notice)) || !runXTool("xdotool", {"click", "1"}))
+            return false;
+        const QString own = id(notice);
+        if (waitForValue(&TestWindowManager::activeWindow, [&](const QString &now) { return now == own; }, 5000)
+                != own
+            || !pressKeys("ctrl+w"))
+            return false;
+        return waitForValue([&] { return notice->isHidden(); }, [](bool hidden) { return hidden; }, 5000)
+               && notice->windowOpacity() == 1.0;
+    };
+    QVERIFY2(waitForValue(closedByKeys, [](bool closed) { return closed; }, Long),
+             "Ctrl+W never closed the clicked notice");
 }
 
 QTEST_MAIN(tst_FloatingWindows)
