@@ -5,7 +5,6 @@
 // ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise. icewm comes with its
 // taskbar, as on a user's desktop.
 #include "waitforvalue.h"
-#include "xtool.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +14,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 class TestWindowManager
 {
@@ -56,8 +60,8 @@ public:
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(timeout))
             return false;
-        const auto managed = [](const QString &check) { return check.contains("window id"); };
-        if (!managed(waitForValue([] { return rootProperty("_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
+        const auto managed = [](const QVector<quint32> &check) { return !check.isEmpty(); };
+        if (!managed(waitForValue([] { return values(root(), "_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
             return false;
         if (!hasTaskbar())
             return true;
@@ -78,10 +82,24 @@ public:
     }
 
     // The client windows the manager stacks, bottom first, as decimal ids.
-    static QStringList stacking() { return windows(rootProperty("_NET_CLIENT_LIST_STACKING")); }
+    static QStringList stacking() { return windows(values(root(), "_NET_CLIENT_LIST_STACKING")); }
 
     // The window the manager has made the active one, empty when none.
-    static QString activeWindow() { return windows(rootProperty("_NET_ACTIVE_WINDOW")).value(0); }
+    static QString activeWindow() { return windows(values(root(), "_NET_ACTIVE_WINDOW")).value(0); }
+
+    // The states the manager gives the window (_NET_WM_STATE) by their names: "_NET_WM_STATE_FULLSCREEN", ...
+    static QStringList states(const QString &window)
+    {
+        QStringList names;
+        for (const quint32 atom : values(xcb_window_t(window.toULong()), "_NET_WM_STATE")) {
+            xcb_get_atom_name_reply_t *reply =
+                xcb_get_atom_name_reply(connection(), xcb_get_atom_name(connection(), atom), nullptr);
+            if (reply)
+                names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+            std::free(reply);
+        }
+        return names;
+    }
 
     // True when the manager stacks the window above the other one.
     static bool above(const QString &window, const QString &other)
@@ -93,16 +111,40 @@ public:
     // The screen less the strips panels reserve, as the manager says; invalid until it says.
     static QRect workArea()
     {
-        const QStringList values = rootProperty("_NET_WORKAREA").section('=', 1).split(',', Qt::SkipEmptyParts);
-        if (values.size() < 4)
+        const QVector<quint32> area = values(root(), "_NET_WORKAREA");
+        if (area.size() < 4)
             return QRect();
-        return QRect(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
+        return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
     }
 
 private:
-    static QString rootProperty(const QString &property)
+    // A connection of the test's own to its X server, read as often as a wait looks: no tool is started for a look.
+    static xcb_connection_t *connection()
     {
-        return runXTool("xprop", {"-root", property}).value_or(QString());
+        static xcb_connection_t *const opened = xcb_connect(nullptr, nullptr);
+        return opened;
+    }
+
+    static xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
+
+    // The 32-bit values of a window's property (windows, atoms, cardinals); none when it is not set.
+    static QVector<quint32> values(xcb_window_t window, const char *property)
+    {
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(property)), property), nullptr);
+        if (!atom)
+            return {};
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection(), xcb_get_property(connection(), false, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr);
+        std::free(atom);
+        QVector<quint32> found;
+        if (reply && reply->format == 32) {
+            const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            found = QVector<quint32>(first, first + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return found;
     }
 
     // icewm's preferences, in a folder of the test's own (in its private home): quiet (no applets that poll the
@@ -119,13 +161,13 @@ private:
         return preferences.flush();
     }
 
-    // The ids of a window list as xprop writes it ("... window id # 0x400005, 0x400052").
-    static QStringList windows(const QString &property)
+    // A window list as decimal ids, without the none (0) a manager may give.
+    static QStringList windows(const QVector<quint32> &list)
     {
         QStringList ids;
-        for (const QString &id : property.section('#', 1).split(',', Qt::SkipEmptyParts))
-            if (const ulong value = id.trimmed().toULong(nullptr, 16))
-                ids << QString::number(value);
+        for (const quint32 window : list)
+            if (window)
+                ids << QString::number(window);
         return ids;
     }
 

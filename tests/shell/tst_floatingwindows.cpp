@@ -149,7 +149,7 @@ QStringList notParts(const QString &main)
     for (const QString &window : TestWindowManager::stacking()) {
         if (window == main || !program.contains(window))
             continue;
-        const QString states = xProperty(window, "_NET_WM_STATE");
+        const QStringList states = TestWindowManager::states(window);
         QStringList faults;
         if (!xProperty(window, "WM_TRANSIENT_FOR").trimmed().endsWith(owner))
             faults << "not transient for the main window";
@@ -254,7 +254,7 @@ void tst_FloatingWindows::partsOfTheMainWindow()
     const QRect screen = window.screen()->geometry();
     QCOMPARE(waitForValue([&] { return window.geometry(); }, [&](const QRect &now) { return now == screen; }, Long),
              screen);
-    const auto fullScreen = [&] { return xProperty(main, "_NET_WM_STATE").contains("_NET_WM_STATE_FULLSCREEN"); };
+    const auto fullScreen = [&] { return TestWindowManager::states(main).contains("_NET_WM_STATE_FULLSCREEN"); };
     QVERIFY(waitForValue(fullScreen, [](bool full) { return full; }, Long));
     if (TestWindowManager::hasTaskbar())
         QVERIFY2(TestWindowManager::workArea().bottom() < screen.bottom(), "no taskbar at the bottom of the screen");
