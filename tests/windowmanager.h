@@ -108,6 +108,36 @@ public:
         return stack.contains(window) && stack.contains(other) && stack.indexOf(window) > stack.indexOf(other);
     }
 
+    // Where the window lies on the screen, and its size; invalid when there is no such window.
+    static QRect geometry(const QString &window)
+    {
+        const xcb_window_t id = xcb_window_t(window.toULong());
+        xcb_get_geometry_reply_t *size =
+            xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr);
+        xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(
+            connection(), xcb_translate_coordinates(connection(), id, root(), 0, 0), nullptr);
+        const QRect found = size && place ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
+        std::free(size);
+        std::free(place);
+        return found;
+    }
+
+    // True while the window is mapped, with every window it lies in.
+    static bool viewable(const QString &window)
+    {
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection(), xcb_get_window_attributes(connection(), xcb_window_t(window.toULong())), nullptr);
+        const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return mapped;
+    }
+
+    // The process the window says it belongs to (_NET_WM_PID), 0 when it says none.
+    static qint64 process(const QString &window)
+    {
+        return values(xcb_window_t(window.toULong()), "_NET_WM_PID").value(0);
+    }
+
     // The screen less the strips panels reserve, as the manager says; invalid until it says.
     static QRect workArea()
     {
