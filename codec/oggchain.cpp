@@ -58,7 +58,7 @@ std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<Og
                                          const AVFormatContext *first, int video, int sound,
                                          const std::atomic<bool> *abort)
 {
-    if (links.size() < 2 || (video < 0 && sound < 0))
+    if (links.empty() || (links.size() < 2 && !links.front().counted) || (video < 0 && sound < 0))
         return nullptr;
     std::unique_ptr<OggChain> chain(new OggChain);
     chain->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -75,9 +75,11 @@ std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<Og
         chain->m_starts.push_back(start);
         start = std::min(start + chain->m_links[i].length, kMostOggLength);
     }
-    if (!chain->enter(0))
-        return nullptr;
-    return chain;
+    // A link the demuxer cannot open (one of headers alone) is passed over, as in the reading.
+    for (size_t i = 0; i < chain->m_links.size(); ++i)
+        if (chain->enter(i))
+            return chain;
+    return nullptr;
 }
 
 OggChain::~OggChain()
