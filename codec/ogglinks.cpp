@@ -186,6 +186,12 @@ public:
         packets += page.ended;
         if (rate <= 0 || !body)
             return;
+        // The demuxer refuses the Opus packets of a page whose position is past 2^62: they give no sound.
+        if (m_codec == Codec::Opus && page.granule > kMostOpusGranule) {
+            m_open = false;
+            m_told = false;
+            return;
+        }
         const int64_t leastBefore = m_least;
         // A packet left open on a page before whose continuation was lost is dropped, as the demuxer drops it; one
         // whose start was lost is counted as the longest a packet may be.
@@ -266,6 +272,9 @@ public:
         return rate > 0 ? micros((m_codec == Codec::Speex ? m_start.value_or(0) : 0) - preskip) : 0;
     }
 
+    // Whether its first packet is the identification header of a codec read here.
+    bool identified() const { return m_codec != Codec::Other; }
+
     // Whether its last page that ends packets says where its sound ends.
     bool told() const { return m_told; }
 
@@ -276,6 +285,7 @@ public:
 private:
     enum class Codec { Other, Vorbis, Opus, Flac, Speex, Theora };
     static constexpr int64_t kMostGranules = int64_t(1) << 60;
+    static constexpr int64_t kMostOpusGranule = int64_t(1) << 62;
     static constexpr uint32_t kMostSpeexFrames = 10;
     static constexpr uint32_t kMostSpeexHeaders = 16;
     // How much of a packet tells what it holds: a FLAC frame header's block size lies 13 bytes in at most.
@@ -320,9 +330,9 @@ private:
                 return;
             return sound(m_codec == Codec::Opus ? opusSamples(p) : perPacket);
         case Codec::Flac:
-            if (const std::optional<int64_t> block = flacBlock(p); block && *block == 0)
-                return;
-            return sound(flacBlock(p));
+            if (const std::optional<int64_t> block = flacBlock(p); block != 0)
+                sound(block);
+            return;
         case Codec::Theora:
             // Header packets have the top bit set; an empty packet repeats the picture before.
             if (!p.empty() && (p[0] & 0x80))
@@ -542,16 +552,22 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
     bool measured = false;
     int64_t linkStart = 0;
     for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
-        if (page->begins && !beginning) {
+        const int body = int(page->size - page->headerSize);
+        const unsigned char *packets = blocks.at(page->byte + page->headerSize, body);
+        std::optional<StreamClock> begun;
+        if (page->begins && packets)
+            begun = StreamClock::of(packets, std::min(body, kIdentification));
+        // A page marked as beginning a stream the link has, whose first packet is no header read here, goes on
+        // with that stream, as the demuxer reads it.
+        const bool begins = page->begins && !(begun && !begun->identified() && streams.count(page->serial));
+        if (begins && !beginning) {
             links.push_back(closeLink(linkStart, page->byte, streams));
             streams.clear();
             linkStart = page->byte;
         }
-        beginning = page->begins;
-        const int body = int(page->size - page->headerSize);
-        const unsigned char *packets = blocks.at(page->byte + page->headerSize, body);
-        if (page->begins && packets)
-            streams[page->serial] = StreamClock::of(packets, std::min(body, kIdentification));
+        beginning = begins;
+        if (begun && begins)
+            streams[page->serial] = std::move(*begun);
         if (const auto stream = streams.find(page->serial); stream != streams.end())
             stream->second.page(*page, packets);
         if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {

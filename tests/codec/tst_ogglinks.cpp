@@ -193,6 +193,7 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     QTest::newRow("Vorbis in the middle, no granule positions") << QStringLiteral("chainnogranules.ogg") << 3 << 12.0;
     QTest::newRow("Speex headers alone, then Speex") << QStringLiteral("chainspeexheaders.ogg") << 4 << 6.0;
     QTest::newRow("Opus headers alone, then Opus") << QStringLiteral("chainopusheaders.ogg") << 4 << 6.0195;
+    QTest::newRow("Theora alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 1 << 2.0;
 }
 
 void TestOggLinks::lengthIsTheSumOfTheLinks()
@@ -201,6 +202,8 @@ void TestOggLinks::lengthIsTheSumOfTheLinks()
     QFETCH(int, links);
     QFETCH(double, sum);
     const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     const double probed = probedLength(path);
     QVERIFY2(ofTheLinks(probed, sum, links), qPrintable(QStringLiteral("probed %1 s").arg(probed)));
     QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
@@ -218,6 +221,8 @@ void TestOggLinks::playRunsThroughEveryLink()
     QFETCH(int, links);
     QFETCH(double, sum);
     // Played from the start, the position runs on with the sound, through every link to the length.
+    if (!QFile::exists(QString::fromUtf8(fixture(file))))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
     const double length = codecGetDuration(m_player) / 1e6;
     QVERIFY2(ofTheLinks(length, sum, links), qPrintable(QString::number(length)));
@@ -447,6 +452,8 @@ void TestOggLinks::stepAfterASeekInsideALink_data()
     QTest::newRow("every picture a keyframe, second link") << QStringLiteral("chaintheorag1.ogg") << 2.8;
     QTest::newRow("a keyframe in twelve, first link") << QStringLiteral("chaintheorag12.ogg") << 0.8;
     QTest::newRow("a keyframe in twelve, second link") << QStringLiteral("chaintheorag12.ogg") << 2.8;
+    // One such link alone, its last page stating granule 2^63 - 1.
+    QTest::newRow("a keyframe in twelve, alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 0.8;
 }
 
 void TestOggLinks::stepAfterASeekInsideALink()
