@@ -22,6 +22,7 @@ constexpr int kType = 5;
 constexpr int kGranule = 6;
 constexpr int kSerial = 14;
 constexpr int kSequence = 18;
+constexpr int kChecksum = 22;
 constexpr int kHeader = 27;
 constexpr unsigned char kContinued = 0x01;
 constexpr unsigned char kBeginsStream = 0x02;
@@ -178,8 +179,8 @@ public:
     }
 
     // A page of the stream; body: its packets' bytes, null when the input ends within them. Each packet read
-    // whole adds what it holds. A granule position the packets cannot have reached, or one before where those
-    // before the page had come, is a false one.
+    // whole adds what it holds. A granule position the packets cannot have reached, or one more than a packet or
+    // two before where they came, is a false one.
     void page(const Page &page, const unsigned char *body)
     {
         ++pages;
@@ -192,7 +193,6 @@ public:
             m_told = false;
             return;
         }
-        const int64_t leastBefore = m_least;
         // A packet left open on a page before whose continuation was lost is dropped, as the demuxer drops it; one
         // whose start was lost is counted as the longest a packet may be.
         bool orphan = page.continued && !m_open;
@@ -231,7 +231,7 @@ public:
             m_start = m_least == m_most && units - m_most <= 0 && units - m_most >= -2 * perPacket ? units - m_most
                                                                                                  : 0;
         // The last page may end its sound up to a packet or two before what its packets hold.
-        m_told = units <= *m_start + m_most && units >= *m_start + leastBefore - 2 * perPacket;
+        m_told = units <= *m_start + m_most && units >= *m_start + m_least - 2 * perPacket;
         if (m_told) {
             m_last = units;
             m_mostAtLast = m_most;
@@ -442,8 +442,33 @@ private:
     int m_size = 0;
 };
 
+// The page checksum: CRC-32 of polynomial 0x04c11db7, unreflected, from 0, over the page with its own field as 0.
+uint32_t checksumOf(const unsigned char *page, int64_t size)
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> made{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t crc = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000u ? crc << 1 ^ 0x04c11db7u : crc << 1;
+            made[i] = crc;
+        }
+        return made;
+    }();
+    static constexpr unsigned char kZero[4] = {};
+    uint32_t crc = 0;
+    const auto add = [&](const unsigned char *from, const unsigned char *to) {
+        for (; from < to; ++from)
+            crc = crc << 8 ^ table[crc >> 24 ^ *from];
+    };
+    add(page, page + kChecksum);
+    add(kZero, kZero + sizeof kZero);
+    add(page + kChecksum + sizeof kZero, page + size);
+    return crc;
+}
 
-// The page at byte, or the next one after damage; nullopt when the input ends first.
+// The page at byte, or the next one after damage; nullopt when the input ends first. A page whose checksum is
+// wrong is damage, as the demuxer takes it: the reading goes on from the capture pattern after its own.
 std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
 {
     while (at >= 0) {
@@ -472,6 +497,12 @@ std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
         found.serial = le32(page + kSerial);
         found.number = le32(page + kSequence);
         found.granule = int64_t(uint64_t(le32(page + kGranule)) | uint64_t(le32(page + kGranule + 4)) << 32);
+        const uint32_t checksum = le32(page + kChecksum);
+        const unsigned char *whole = blocks.at(at, int(found.size));
+        if (whole && checksumOf(whole, found.size) != checksum) {
+            at = blocks.nextCapture(at + 1);
+            continue;
+        }
         return found;
     }
     return std::nullopt;

@@ -26,11 +26,11 @@ struct OggLink {
 constexpr int64_t kMostOggLength = int64_t(1) << 50;
 
 // The links of an Ogg file, read from the pages' own headers: a link starts at the first of the pages that begin
-// its streams, after a page of the link before; past a damaged page, the reading goes on from the next capture
-// pattern. Pages are read in large blocks; of each packet only its first bytes are looked at, which say what it
-// holds (Vorbis blocks by the setup header's modes, Opus frames, FLAC block sizes, Speex frames, Theora
-// pictures). A granule position past what the packets before it hold, or before where they had come, is a
-// false one: past the last true one, the packets tell.
+// its streams, after a page of the link before; past a damaged page (one whose checksum is wrong), the reading goes
+// on from the next capture pattern. Pages are read in large blocks; of each packet only its first bytes are looked
+// at, which say what it holds (Vorbis blocks by the setup header's modes, Opus frames, FLAC block sizes, Speex
+// frames, Theora pictures). A granule position past what the packets before it hold, or more than a packet or two
+// short of it, is a false one: past the last true one, the packets tell.
 std::vector<OggLink> findOggLinks(PacketReader &reader);
 
 }

@@ -36,8 +36,8 @@ MOST_CLOSE_SECONDS = 5.0
 CASE_TIME_LIMIT = 180       # seconds, a run of the driver under the sanitizers on a loaded machine
 # Not a failure, but told: a chain of these links, each at most 1.5 s, that plays longer than this.
 LONG_SECONDS = 3600
-# How far a chain's length may lie from the sum of its links' own, seconds: what a link's last packets hold past the
-# end its pages state, and an encoder's delay, which a link read alone drops and a lying page may leave in.
+# How far a chain's length may lie from the sum of its links' own, seconds: what a link's packets hold before and
+# past the sound its pages state, which a link read alone keeps and the chain drops where its pages tell.
 LENGTH_SLACK = 0.1
 LENGTH_SLACK_PER_LINK = 0.05
 # Sound rates the library plays; a link of another rate is passed over in the chain, and is not judged.
@@ -294,9 +294,11 @@ def link_length(path):
     if sound is not None:
         if not sound.get('sample_rate', '').isdigit() or not RATES[0] <= int(sound['sample_rate']) <= RATES[1]:
             return None
-        # Mono at 8 kHz: the bytes count the seconds, whatever the link's own rate and channels.
-        decoded = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error', '-i', path, '-map', '0:a:0', '-ac', '1', '-ar',
-                                  '8000', '-f', 's16le', '-'], stdin=subprocess.DEVNULL, capture_output=True)
+        # Mono at 8 kHz: the bytes count the seconds, whatever the link's own rate and channels. The decoder keeps
+        # what the pages' granule positions would trim, which a lying position would make all of it.
+        decoded = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error', '-flags2', '+skip_manual', '-i', path, '-map',
+                                  '0:a:0', '-ac', '1', '-ar', '8000', '-f', 's16le', '-'], stdin=subprocess.DEVNULL,
+                                 capture_output=True)
         if decoded.returncode != 0:
             return None
         length = len(decoded.stdout) / 16000.0
