@@ -228,7 +228,12 @@ int OggChain::read(AVPacket *packet)
         };
         packet->pts = placed(pts);
         packet->dts = placed(dts);
-        packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
+        // A duration past the link's end is false too: the demuxer's reading of a false last granule position.
+        const int64_t end = link.origin + link.length + kMostOutside;
+        if (!duration || (dts && *duration > end - *dts))
+            packet->duration = av_rescale_q(dts ? std::max<int64_t>(0, end - *dts) : 0, AV_TIME_BASE_Q, to->time_base);
+        else
+            packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
         if (packet->pos >= 0)
             packet->pos += link.byte;
         packet->stream_index = to->index;
