@@ -187,8 +187,9 @@ public:
         packets += page.ended;
         if (rate <= 0 || !body)
             return;
-        // The demuxer refuses the Opus packets of a page whose position is past 2^62: they give no sound.
-        if (m_codec == Codec::Opus && page.granule > kMostOpusGranule) {
+        // The demuxer refuses the Opus packets of a page whose position, unsigned, is past 2^62 (-1 too): they
+        // give no sound.
+        if (m_codec == Codec::Opus && uint64_t(page.granule) > kMostOpusGranule) {
             m_open = false;
             m_told = false;
             return;
@@ -285,7 +286,7 @@ public:
 private:
     enum class Codec { Other, Vorbis, Opus, Flac, Speex, Theora };
     static constexpr int64_t kMostGranules = int64_t(1) << 60;
-    static constexpr int64_t kMostOpusGranule = int64_t(1) << 62;
+    static constexpr uint64_t kMostOpusGranule = uint64_t(1) << 62;
     static constexpr uint32_t kMostSpeexFrames = 10;
     static constexpr uint32_t kMostSpeexHeaders = 16;
     // How much of a packet tells what it holds: a FLAC frame header's block size lies 13 bytes in at most.
