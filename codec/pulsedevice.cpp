@@ -77,6 +77,9 @@ bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool p
     m_knowsLatency = false;
     m_written = 0;
     m_played.reset(steadyNow());
+    m_lastRead = -1;
+    m_cycle = 0;
+    m_inCycles = false;
     const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
     std::vector<std::string> sinks{sink};
     if (!sink.empty())
@@ -206,10 +209,26 @@ void PulseDevice::timingChanged(pa_stream *stream, void *self)
     const auto now = std::chrono::system_clock::now();
     const double steady = steadyNow();
     const double stamped = double(timing->timestamp.tv_sec) + double(timing->timestamp.tv_usec) / 1e6;
-    const double at = steady - (std::chrono::duration<double>(now.time_since_epoch()).count() - stamped);
-    const double played = double(timing->read_index) / (double(device->m_rate) * AudioDecoder::kBytesPerFrame)
-                          - double(timing->sink_usec) / 1e6;
-    device->m_played.report(played, std::min(at, steady));
+    const double wall = std::chrono::duration<double>(now.time_since_epoch()).count();
+    const double at = std::min(steady, steady - (wall - stamped));
+    // PulseAudio's place moves on between two reports, the sink's latency counting down; a server that stands still
+    // for a while between them (PipeWire's pulse service) reports once per graph cycle, and then the end of the
+    // cycle its sink took, which the sink plays during the next one: the place heard is one cycle back. A cycle is
+    // the least the read index moves by.
+    const int64_t moved = device->m_lastRead < 0 ? 0 : timing->read_index - device->m_lastRead;
+    if (moved > 0)
+        device->m_cycle = device->m_cycle > 0 ? std::min(device->m_cycle, moved) : moved;
+    if (device->m_lastRead >= 0 && moved == 0 && timing->sink_usec == device->m_lastSinkUsec
+        && at - device->m_lastReportAt >= 0.001 && !device->m_inCycles && device->m_cycle > 0) {
+        device->m_inCycles = true;
+        device->m_played.reset(at);
+    }
+    device->m_lastRead = timing->read_index;
+    device->m_lastSinkUsec = timing->sink_usec;
+    device->m_lastReportAt = at;
+    const double bytesPerSecond = double(device->m_rate) * AudioDecoder::kBytesPerFrame;
+    const int64_t back = device->m_inCycles ? device->m_cycle : 0;
+    device->m_played.report(double(timing->read_index - back) / bytesPerSecond - double(timing->sink_usec) / 1e6, at);
 }
 
 void PulseDevice::restarted(pa_stream *, void *self)

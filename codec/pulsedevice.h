@@ -16,8 +16,8 @@ namespace rq {
 // A playback stream on the desktop's sound server (PulseAudio, or PipeWire's PulseAudio service), driven by a main
 // loop thread of its own that lives as long as the object: connections come and go on it. The server asks for
 // sound as it plays; each block is filled with the delay until the block's first sample is heard: by where the server's
-// timing reports say the stream is heard (PlayedPosition), asked for with each block; before the first of them, by
-// the latency libpulse interpolates. A server that goes away, or a stream the server ends, is noticed by their states
+// timing reports say the stream is heard (PlayedPosition; one cycle back on a server that reports once per graph
+// cycle), asked for with each block; before the first of them, by the latency libpulse interpolates. A server that goes away, or a stream the server ends, is noticed by their states
 // and reported; connecting again is the owner's call.
 class PulseDevice
 {
@@ -81,6 +81,13 @@ private:
     int64_t m_written = 0;
     PlayedPosition m_played;
     pa_operation *m_timingAsked = nullptr;
+    // The last report's read index, sink latency and time (steady seconds).
+    int64_t m_lastRead = -1;
+    pa_usec_t m_lastSinkUsec = 0;
+    double m_lastReportAt = 0;
+    // Bytes of one cycle of a server that reports once a cycle (m_inCycles), else the least the read index moved.
+    int64_t m_cycle = 0;
+    bool m_inCycles = false;
     bool m_timedOut = false;
     bool m_cancelled = false;
     // The stream opened and plays, corked or not.
