@@ -265,6 +265,8 @@ void AudioOutput::keepDevice()
         else
             m_deviceChanged.wait_until(lock, until);
     }
+    // What SDL kept for this thread (its last error, at least) would stay after it: the thread is not one of SDL's.
+    SDL_TLSCleanup();
 }
 
 void AudioOutput::locked(const std::function<void()> &f)
