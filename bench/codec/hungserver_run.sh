@@ -3,11 +3,13 @@
 # that PULSE_SERVER names takes connections and never answers them, and while a private server (PulseAudio, then
 # PipeWire with its PulseAudio service; tests/soundserver.sh) is stopped with SIGSTOP as it plays: all of its
 # processes, and on PipeWire its PulseAudio service alone. ZR_BENCH_RUNS runs (3) of each side in turns; mpv waits
-# ZR_BENCH_MPV_WAIT seconds (30) for a hung server. Prints each figure as median (min-max).
+# ZR_BENCH_MPV_WAIT seconds (30) for a hung server. ZR_BENCH_CASES picks some of the cases (default "hung
+# pulseaudio pipewire pipewire-pulse"). Prints each figure as median (min-max).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZR_BUILD_DIR:-$top/build}
 runs=${ZR_BENCH_RUNS:-3}
+cases=${ZR_BENCH_CASES:-hung pulseaudio pipewire pipewire-pulse}
 bench=$build/bin/bench_hungserver
 work=$(mktemp -d)
 server=
@@ -19,7 +21,7 @@ end_server() {
   wait "$server" 2>/dev/null || true
   server=
   local left
-  left=$(grep -lsxzF "HOME=$work/home" /proc/[0-9]*/environ | cut -d/ -f3)
+  left=$(grep -lsxzF "HOME=$work/home" /proc/[0-9]*/environ | cut -d/ -f3 || true)
   [ -z "$left" ] || kill $left 2>/dev/null || true
 }
 trap 'end_server; rm -rf "$work"' EXIT
@@ -38,21 +40,26 @@ column() {
 }
 
 echo "## A sound server that hangs (cores: $(nproc), load: $(cut -d' ' -f1-3 /proc/loadavg), runs: $runs)"
-ours=() theirs=()
-for _ in $(seq "$runs"); do
-  ours+=("$(env -u ZR_AUDIO "$bench" "$clip" hung)")
-  theirs+=("$("$bench" "$clip" hung mpv)")
-done
-set -- "${ours[@]}"
-echo "hung, ours: open $(column 1 "$@") ms; slowest pause $(column 2 "$@"), play $(column 3 "$@"), seek $(column 4 "$@"),"\
-  "tick $(column 5 "$@") ms; the position stood still at most $(column 6 "$@") s; close $(column 7 "$@") ms"
-set -- "${theirs[@]}"
-echo "hung, mpv: playing after $(column 1 "$@") s (-1: not within ${ZR_BENCH_MPV_WAIT:-30} s); slowest IPC answer $(column 2 "$@") ms"
+if [[ " $cases " == *" hung "* ]]; then
+  ours=() theirs=()
+  for _ in $(seq "$runs"); do
+    ours+=("$(env -u ZR_AUDIO "$bench" "$clip" hung)")
+    theirs+=("$("$bench" "$clip" hung mpv)")
+  done
+  set -- "${ours[@]}"
+  echo "hung, ours: open $(column 1 "$@") ms; slowest pause $(column 2 "$@"), play $(column 3 "$@"),"\
+    "seek $(column 4 "$@"), tick $(column 5 "$@") ms; the position stood still at most $(column 6 "$@") s;"\
+    "close $(column 7 "$@") ms"
+  set -- "${theirs[@]}"
+  echo "hung, mpv: playing after $(column 1 "$@") s (-1: not within ${ZR_BENCH_MPV_WAIT:-30} s);"\
+    "slowest IPC answer $(column 2 "$@") ms"
+fi
 
 # stopped <kind> <program>: the server of that kind stopped while the clip plays.
 stopped() {
-  local kind=$1 program=$2 folder=$work/$1
-  mkdir -p "$folder" "$work/home"
+  local kind=$1 program=$2 folder
+  folder=$(mktemp -d "$work/server.XXXX")
+  mkdir -p "$work/home"
   HOME=$work/home "$top/tests/soundserver.sh" "$kind" "$folder" >/dev/null 2>&1 &
   server=$!
   export PULSE_SERVER=unix:$folder/sound
@@ -73,6 +80,6 @@ stopped() {
     "$(column 3 "$@") pictures; slowest IPC answer $(column 4 "$@") ms; heard again $(column 5 "$@") s after"\
     "SIGCONT; most back $(column 6 "$@") s"
 }
-stopped pulseaudio '*'
-stopped pipewire '*'
-stopped pipewire pipewire-pulse
+[[ " $cases " != *" pulseaudio "* ]] || stopped pulseaudio '*'
+[[ " $cases " != *" pipewire "* ]] || stopped pipewire '*'
+[[ " $cases " != *" pipewire-pulse "* ]] || stopped pipewire pipewire-pulse
