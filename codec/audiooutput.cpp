@@ -227,7 +227,7 @@ void AudioOutput::keepDevice()
         if (m_output == Output::Server && m_server->lost()) {
             // The server went away or stopped taking sound: the clock runs on without it, from where it stands.
             m_server->close();
-            m_sync.clock.set(m_sync.clock.now());
+            m_sync.clock.runFreely();
             playSilently();
             m_awaitServer = true;
             m_retryAt = now + kRetry;

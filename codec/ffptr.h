@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
@@ -24,6 +25,7 @@ struct SwsFree { void operator()(SwsContext *c) const { sws_freeContext(c); } };
 struct FilterGraphFree { void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); } };
 struct SwrFree { void operator()(SwrContext *c) const { swr_free(&c); } };
 struct BufferRefFree { void operator()(AVBufferRef *b) const { av_buffer_unref(&b); } };
+struct VorbisParseFree { void operator()(AVVorbisParseContext *c) const { av_vorbis_parse_free(&c); } };
 struct BufferPoolFree { void operator()(AVBufferPool *p) const { av_buffer_pool_uninit(&p); } };
 struct IOContextFree {
     void operator()(AVIOContext *io) const
@@ -44,6 +46,7 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolFree>;
 using BufferRefPtr = std::unique_ptr<AVBufferRef, BufferRefFree>;
 using IOContextPtr = std::unique_ptr<AVIOContext, IOContextFree>;
+using VorbisParsePtr = std::unique_ptr<AVVorbisParseContext, VorbisParseFree>;
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }

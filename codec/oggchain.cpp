@@ -58,7 +58,7 @@ std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<Og
                                          const AVFormatContext *first, int video, int sound,
                                          const std::atomic<bool> *abort)
 {
-    if (links.size() < 2 || (video < 0 && sound < 0))
+    if (links.empty() || (links.size() < 2 && !links.front().counted) || (video < 0 && sound < 0))
         return nullptr;
     std::unique_ptr<OggChain> chain(new OggChain);
     chain->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -75,9 +75,11 @@ std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<Og
         chain->m_starts.push_back(start);
         start = std::min(start + chain->m_links[i].length, kMostOggLength);
     }
-    if (!chain->enter(0))
-        return nullptr;
-    return chain;
+    // A link the demuxer cannot open (one of headers alone) is passed over, as in the reading.
+    for (size_t i = 0; i < chain->m_links.size(); ++i)
+        if (chain->enter(i))
+            return chain;
+    return nullptr;
 }
 
 OggChain::~OggChain()
@@ -226,7 +228,12 @@ int OggChain::read(AVPacket *packet)
         };
         packet->pts = placed(pts);
         packet->dts = placed(dts);
-        packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
+        // A duration past the link's end is false too: the demuxer's reading of a false last granule position.
+        const int64_t end = link.origin + link.length + kMostOutside;
+        if (!duration || (dts && *duration > end - *dts))
+            packet->duration = av_rescale_q(dts ? std::max<int64_t>(0, end - *dts) : 0, AV_TIME_BASE_Q, to->time_base);
+        else
+            packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
         if (packet->pos >= 0)
             packet->pos += link.byte;
         packet->stream_index = to->index;

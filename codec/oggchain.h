@@ -18,7 +18,8 @@ namespace rq {
 class OggChain
 {
 public:
-    // video, sound: the streams played of the first link's context (-1: none). Null for a file of one link.
+    // video, sound: the streams played of the first link's context (-1: none). Null for a file of one link whose
+    // pages tell its end: the demuxer reads it alone.
     static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links,
                                           const AVFormatContext *first, int video, int sound,
                                           const std::atomic<bool> *abort);

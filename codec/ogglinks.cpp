@@ -3,9 +3,12 @@
 #include "codec/mediainput.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace rq {
 
@@ -19,10 +22,12 @@ constexpr int kType = 5;
 constexpr int kGranule = 6;
 constexpr int kSerial = 14;
 constexpr int kSequence = 18;
+constexpr int kChecksum = 22;
 constexpr int kHeader = 27;
+constexpr unsigned char kContinued = 0x01;
 constexpr unsigned char kBeginsStream = 0x02;
-// How much of a stream's first packet says its codec and clock.
-constexpr int kIdentification = 48;
+// How much of a stream's first packet says its codec and clock: a Speex header is the longest read.
+constexpr int kIdentification = 80;
 // The reads of the walk: each page is looked at in a block already read.
 constexpr int kBlock = 1 << 20;
 // Past this size a file whose last pages are its first link's, as far on in their numbering as the sizes of its
@@ -54,37 +59,110 @@ uint32_t be32(const unsigned char *p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-// What the granule positions of one stream count, from its first packet.
-struct StreamClock {
-    int64_t rate = 0;          // granules a second; 0 when the first packet does not say a clock read here
-    int64_t preskip = 0;       // granules before the sound's start (Opus)
-    int keyframeShift = -1;    // Theora: granules are a keyframe's number shifted, plus frames since it
-    int64_t frameDuration = 1; // Theora: granules (frames) count in rate / frameDuration a second
-    int64_t perPacket = 0;     // granules (Theora: frames) one packet adds at most
-    int64_t last = -1;         // the last granule position seen, in frames for Theora, held to `most`
-    int64_t most = 0;          // the granules all its packets so far could hold
-    int64_t pages = 0;         // its pages seen
-    int64_t packets = 0;       // its packets ended on them
+// One page's header as the walks read it.
+struct Page {
+    int64_t byte = 0;
+    int64_t size = 0;
+    int headerSize = 0;
+    bool begins = false;
+    bool continued = false; // its first segments go on with a packet begun on a page before
+    uint32_t serial = 0;
+    uint32_t number = 0;
+    int64_t granule = 0;
+    int ended = 0; // packets that end on the page
+    int segments = 0;
+    std::array<unsigned char, 255> lacing{};
+};
 
+// Granules an Opus packet holds, from its table of contents; nullopt when it is too short to tell.
+std::optional<int64_t> opusSamples(const std::vector<unsigned char> &p)
+{
+    if (p.empty())
+        return 0;
+    // Frames of 10, 20, 40 and 60 ms (SILK), 10 and 20 ms (hybrid), 2.5 to 20 ms (CELT), at 48 kHz.
+    static constexpr int kSilk[] = {480, 960, 1920, 2880};
+    const int config = p[0] >> 3;
+    const int frame = config < 12 ? kSilk[config & 3] : config < 16 ? 480 << (config & 1) : 120 << (config & 3);
+    const int code = p[0] & 3;
+    if (code == 3 && p.size() < 2)
+        return std::nullopt;
+    const int frames = code == 0 ? 1 : code < 3 ? 2 : p[1] & 0x3f;
+    return std::min<int64_t>(int64_t(frame) * frames, kMostOpusPacket);
+}
+
+// Granules a FLAC packet holds: a frame's block size from its header, 0 for a metadata block; nullopt when the
+// header does not say.
+std::optional<int64_t> flacBlock(const std::vector<unsigned char> &p)
+{
+    // A frame starts with its sync code, 0xfff8 or 0xfff9.
+    if (p.size() < 2 || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
+        return 0;
+    if (p.size() < 5)
+        return std::nullopt;
+    const int code = p[2] >> 4;
+    if (code == 1)
+        return 192;
+    if (code >= 2 && code <= 5)
+        return 576 << (code - 2);
+    if (code >= 8)
+        return 256 << (code - 8);
+    if (code == 0)
+        return std::nullopt;
+    // The size less one, in 8 or 16 bits, follows the frame's number, coded in 1 to 7 bytes as UTF-8 codes them.
+    int ones = 0;
+    while (ones < 8 && (p[4] & (0x80 >> ones)))
+        ++ones;
+    if (ones == 1 || ones == 8)
+        return std::nullopt;
+    const size_t at = 4 + size_t(ones == 0 ? 1 : ones);
+    if (p.size() < at + size_t(code - 5))
+        return std::nullopt;
+    return (code == 6 ? p[at] : p[at] << 8 | p[at + 1]) + 1;
+}
+
+// What the granule positions of one stream count, from its first packet, and what its packets hold.
+class StreamClock
+{
+public:
     static StreamClock of(const unsigned char *p, int size)
     {
         StreamClock clock;
         bool sound = true;
-        if (size >= 29 && std::memcmp(p, "\x01vorbis", 7) == 0) {
+        if (size >= 30 && std::memcmp(p, "\x01vorbis", 7) == 0) {
+            clock.m_codec = Codec::Vorbis;
             clock.rate = le32(p + 12);
             const int longBlock = p[28] >> 4;
             clock.perPacket = (longBlock >= 6 && longBlock <= 13 ? int64_t(1) << longBlock : kMostVorbisBlock) / 2;
+            clock.m_identification.assign(p, p + 30);
         } else if (size >= 12 && std::memcmp(p, "OpusHead", 8) == 0) {
+            clock.m_codec = Codec::Opus;
             clock.rate = 48000;
             clock.preskip = p[10] | p[11] << 8;
             clock.perPacket = kMostOpusPacket;
+            clock.m_headers = 2;
         } else if (size >= 30 && std::memcmp(p, "\x7f" "FLAC", 5) == 0) {
+            clock.m_codec = Codec::Flac;
             // The sample rate: 20 bits into the STREAMINFO block that follows the mapping's own header, which
             // starts with the smallest and the largest block size.
             clock.rate = int64_t(p[27]) << 12 | p[28] << 4 | p[29] >> 4;
             const int largest = p[19] << 8 | p[20];
             clock.perPacket = largest > 0 ? largest : kMostFlacBlock;
+        } else if (size >= 72 && std::memcmp(p, "Speex   ", 8) == 0) {
+            // Every packet holds as many frames as the header says, each as long as its mode's (narrow, wide or
+            // ultra-wide band) frames are; the comment and any extra headers follow the first.
+            clock.m_codec = Codec::Speex;
+            clock.rate = le32(p + 36);
+            const uint32_t mode = le32(p + 40);
+            const uint32_t frames = std::max<uint32_t>(le32(p + 64), 1);
+            const uint32_t extra = le32(p + 68);
+            if (mode <= 2 && frames <= kMostSpeexFrames && extra <= kMostSpeexHeaders) {
+                clock.perPacket = int64_t(160 << mode) * frames;
+                clock.m_headers = 2 + int(extra);
+            } else {
+                clock.rate = 0;
+            }
         } else if (size >= 42 && std::memcmp(p, "\x80theora", 7) == 0) {
+            clock.m_codec = Codec::Theora;
             sound = false;
             clock.rate = be32(p + 22);
             clock.frameDuration = be32(p + 26);
@@ -100,6 +178,131 @@ struct StreamClock {
         return clock;
     }
 
+    // A page of the stream; body: its packets' bytes, null when the input ends within them. Each packet read
+    // whole adds what it holds. A granule position the packets cannot have reached, or one more than a packet or
+    // two before where they came, is a false one.
+    void page(const Page &page, const unsigned char *body)
+    {
+        ++pages;
+        packets += page.ended;
+        if (rate <= 0 || !body)
+            return;
+        // The demuxer refuses the Opus packets of a page whose position, unsigned, is past 2^62 (-1 too): they
+        // give no sound.
+        if (m_codec == Codec::Opus && uint64_t(page.granule) > kMostOpusGranule) {
+            m_open = false;
+            m_told = false;
+            return;
+        }
+        // A packet left open on a page before whose continuation was lost is dropped, as the demuxer drops it; one
+        // whose start was lost is counted as the longest a packet may be.
+        bool orphan = page.continued && !m_open;
+        if (!page.continued)
+            m_open = false;
+        const unsigned char *at = body;
+        for (int i = 0; i < page.segments; ++i) {
+            const int lace = page.lacing[i];
+            if (!m_open && !orphan) {
+                m_open = true;
+                m_head.clear();
+            }
+            // The first bytes of a packet tell what it holds; a Vorbis setup header is kept whole for its modes.
+            const size_t wanted = m_codec == Codec::Vorbis && m_begun == 2 ? kMostSetup : kPacketHead;
+            if (m_open && m_head.size() < wanted)
+                m_head.insert(m_head.end(), at, at + std::min<size_t>(lace, wanted - m_head.size()));
+            at += lace;
+            if (lace == 255)
+                continue;
+            if (orphan)
+                add(std::nullopt);
+            else
+                ended();
+            orphan = m_open = false;
+        }
+        if (page.granule < 0 || page.ended == 0 || m_sounds == 0) {
+            // A page on which a packet of sound ends always says where its sound has come to.
+            if (page.ended > 0 && m_sounds > 0)
+                m_told = false;
+            return;
+        }
+        const int64_t units = unitsOf(page.granule);
+        // The first position tells where the sound starts, when the packets say exactly what they hold: before
+        // zero by an encoder's delay at most.
+        if (!m_start)
+            m_start = m_least == m_most && units - m_most <= 0 && units - m_most >= -2 * perPacket ? units - m_most
+                                                                                                 : 0;
+        // The last page may end its sound up to a packet or two before what its packets hold.
+        m_told = units <= *m_start + m_most && units >= *m_start + m_least - 2 * perPacket;
+        if (m_told) {
+            m_last = units;
+            m_mostAtLast = m_most;
+        }
+    }
+
+    // Whether a last position read from the input's tail is as far on as the size of the input says, from what
+    // the packets measured up to measuredTo hold.
+    bool reaches(int64_t granule, int64_t size, int64_t measuredTo) const
+    {
+        const double units = double(unitsOf(granule));
+        const double expected = double(m_most) * double(size) / double(measuredTo);
+        return rate <= 0 || (units >= expected / kRateSlack && units <= expected * kRateSlack);
+    }
+
+    // Ends the stream at a last position read from the input's tail.
+    void endAt(int64_t granule)
+    {
+        m_last = unitsOf(granule);
+        m_mostAtLast = m_most;
+        m_told = true;
+    }
+
+    // Where the stream's sound or pictures end on its own clock, microseconds; nullopt when not known. Past the
+    // last position believed, its packets tell.
+    std::optional<int64_t> end() const
+    {
+        if (rate <= 0)
+            return std::nullopt;
+        const int64_t units = m_last >= 0 ? m_last + (m_most - m_mostAtLast) : m_start.value_or(0) + m_most;
+        return micros(units - preskip);
+    }
+
+    // Where its sound starts: Speex from its first position, which an encoder's delay puts before zero; the
+    // others at zero, their decoders dropping the samples before it.
+    int64_t origin() const
+    {
+        return rate > 0 ? micros((m_codec == Codec::Speex ? m_start.value_or(0) : 0) - preskip) : 0;
+    }
+
+    // Whether its first packet is the identification header of a codec read here.
+    bool identified() const { return m_codec != Codec::Other; }
+
+    // Whether its last page that ends packets says where its sound ends.
+    bool told() const { return m_told; }
+
+    int64_t rate = 0;          // granules a second; 0 when the first packet does not say a clock read here
+    int64_t pages = 0;         // its pages seen
+    int64_t packets = 0;       // its packets ended on them
+
+private:
+    enum class Codec { Other, Vorbis, Opus, Flac, Speex, Theora };
+    static constexpr int64_t kMostGranules = int64_t(1) << 60;
+    static constexpr uint64_t kMostOpusGranule = uint64_t(1) << 62;
+    static constexpr uint32_t kMostSpeexFrames = 10;
+    static constexpr uint32_t kMostSpeexHeaders = 16;
+    // How much of a packet tells what it holds: a FLAC frame header's block size lies 13 bytes in at most.
+    static constexpr size_t kPacketHead = 16;
+    static constexpr size_t kMostSetup = 1 << 20;
+    // How far from what the first pages' packets hold a second the last position of a large input may lie.
+    static constexpr double kRateSlack = 4;
+
+    // Microseconds of granules, held to the longest link.
+    int64_t micros(int64_t units) const
+    {
+        const int64_t micros = av_rescale(units, int64_t(AV_TIME_BASE) * frameDuration, rate);
+        // av_rescale answers INT64_MIN when the result does not fit.
+        return micros == INT64_MIN ? kMostOggLength : std::clamp(micros, -kMostOggLength, kMostOggLength);
+    }
+
     // A granule position as this stream counts its granules: Theora's in frames.
     int64_t unitsOf(int64_t granule) const
     {
@@ -109,35 +312,96 @@ struct StreamClock {
         return (granule >> shift) + (granule & ((int64_t(1) << shift) - 1));
     }
 
-    // A page of the stream, with the packets that end on it; granule -1 when none does. A position past what
-    // the packets could hold is a false one: the stream then ends at most where this page's packets could take
-    // it from the page before.
-    void page(int64_t granule, int ended)
+    // The packet read whole, its first bytes in m_head.
+    void ended()
     {
-        ++pages;
-        packets += ended;
-        const int64_t added = ended * perPacket;
-        most = std::min(most + added, kMostGranules);
-        if (granule < 0)
+        const int64_t index = m_begun++;
+        const std::vector<unsigned char> &p = m_head;
+        switch (m_codec) {
+        case Codec::Vorbis:
+            if (!p.empty() && (p[0] & 1)) {
+                if (index == 2 && p.size() < kMostSetup)
+                    parseModes();
+                return;
+            }
+            return sound(heldByVorbis());
+        case Codec::Opus:
+        case Codec::Speex:
+            if (index < m_headers)
+                return;
+            return sound(m_codec == Codec::Opus ? opusSamples(p) : perPacket);
+        case Codec::Flac:
+            if (const std::optional<int64_t> block = flacBlock(p); block != 0)
+                sound(block);
             return;
-        const int64_t units = unitsOf(granule);
-        last = units <= most ? units : std::min(most, std::max<int64_t>(last, 0) + added);
+        case Codec::Theora:
+            // Header packets have the top bit set; an empty packet repeats the picture before.
+            if (!p.empty() && (p[0] & 0x80))
+                return;
+            return sound(1);
+        case Codec::Other:
+            return;
+        }
     }
 
-    // Where the stream's sound or pictures end on its own clock, microseconds; nullopt when not known.
-    std::optional<int64_t> end() const
+    void sound(std::optional<int64_t> held)
     {
-        if (rate <= 0 || last < 0)
-            return std::nullopt;
-        const int64_t micros = av_rescale(last - preskip, int64_t(AV_TIME_BASE) * frameDuration, rate);
-        // av_rescale answers INT64_MIN when the result does not fit.
-        return micros == INT64_MIN ? kMostOggLength : std::min(micros, kMostOggLength);
+        ++m_sounds;
+        add(held);
     }
 
-    int64_t origin() const { return rate > 0 ? -av_rescale(preskip, AV_TIME_BASE, rate) : 0; }
+    // What a packet holds, nullopt when not known: as long as a packet may be at most.
+    void add(std::optional<int64_t> held)
+    {
+        m_least = std::min(m_least + held.value_or(0), kMostGranules);
+        m_most = std::min(m_most + held.value_or(perPacket), kMostGranules);
+    }
 
-private:
-    static constexpr int64_t kMostGranules = int64_t(1) << 60;
+    // The Vorbis modes, from the identification and setup headers, with a stand-in for the comments.
+    void parseModes()
+    {
+        static constexpr unsigned char kComment[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+        std::vector<unsigned char> headers{2, uint8_t(m_identification.size()), uint8_t(sizeof kComment)};
+        headers.insert(headers.end(), m_identification.begin(), m_identification.end());
+        headers.insert(headers.end(), kComment, kComment + sizeof kComment);
+        headers.insert(headers.end(), m_head.begin(), m_head.end());
+        m_vorbis.reset(av_vorbis_parse_init(headers.data(), int(headers.size())));
+    }
+
+    // A Vorbis packet holds the samples between the middles of its block and the one before; the first block
+    // only fills the decoder.
+    std::optional<int64_t> heldByVorbis()
+    {
+        if (!m_vorbis)
+            return std::nullopt;
+        const int held = m_head.empty() ? 0 : av_vorbis_parse_frame(m_vorbis.get(), m_head.data(), int(m_head.size()));
+        if (held < 0)
+            return std::nullopt;
+        return m_sounds == 0 ? 0 : held;
+    }
+
+    int64_t preskip = 0;       // granules before the sound's start (Opus)
+    int keyframeShift = -1;    // Theora: granules are a keyframe's number shifted, plus frames since it
+    int64_t frameDuration = 1; // Theora: granules (frames) count in rate / frameDuration a second
+    int64_t perPacket = 0;     // granules (Theora: frames) one packet holds at most
+
+    Codec m_codec = Codec::Other;
+    int m_headers = 0; // Opus, Speex: the packets before the sound
+    std::vector<unsigned char> m_identification;
+    VorbisParsePtr m_vorbis;
+    // The packet being read, its first bytes, and the count of packets begun before it.
+    bool m_open = false;
+    std::vector<unsigned char> m_head;
+    int64_t m_begun = 0;
+    int64_t m_sounds = 0; // packets of sound (pictures) read whole
+    // Granules those packets hold, at least and at most: the same when each says what it holds.
+    int64_t m_least = 0;
+    int64_t m_most = 0;
+    // The granule its sound starts at, from its first position; the last position believed, and m_most then.
+    std::optional<int64_t> m_start;
+    int64_t m_last = -1;
+    int64_t m_mostAtLast = 0;
+    bool m_told = true;
 };
 
 // The input read a block at a time.
@@ -179,19 +443,33 @@ private:
     int m_size = 0;
 };
 
-// One page's header as the walks read it.
-struct Page {
-    int64_t byte = 0;
-    int64_t size = 0;
-    int headerSize = 0;
-    bool begins = false;
-    uint32_t serial = 0;
-    uint32_t number = 0;
-    int64_t granule = 0;
-    int ended = 0; // packets that end on the page
-};
+// The page checksum: CRC-32 of polynomial 0x04c11db7, unreflected, from 0, over the page with its own field as 0.
+uint32_t checksumOf(const unsigned char *page, int64_t size)
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> made{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t crc = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000u ? crc << 1 ^ 0x04c11db7u : crc << 1;
+            made[i] = crc;
+        }
+        return made;
+    }();
+    static constexpr unsigned char kZero[4] = {};
+    uint32_t crc = 0;
+    const auto add = [&](const unsigned char *from, const unsigned char *to) {
+        for (; from < to; ++from)
+            crc = crc << 8 ^ table[crc >> 24 ^ *from];
+    };
+    add(page, page + kChecksum);
+    add(kZero, kZero + sizeof kZero);
+    add(page + kChecksum + sizeof kZero, page + size);
+    return crc;
+}
 
-// The page at byte, or the next one after damage; nullopt when the input ends first.
+// The page at byte, or the next one after damage; nullopt when the input ends first. A page whose checksum is
+// wrong is damage, as the demuxer takes it: the reading goes on from the capture pattern after its own.
 std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
 {
     while (at >= 0) {
@@ -208,22 +486,32 @@ std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
         found.byte = at;
         found.headerSize = kHeader + segments;
         found.size = found.headerSize;
+        found.segments = segments;
         for (int i = 0; i < segments; ++i) {
+            found.lacing[size_t(i)] = page[kHeader + i];
             found.size += page[kHeader + i];
             // A lacing value below 255 ends a packet.
             found.ended += page[kHeader + i] < 255 ? 1 : 0;
         }
         found.begins = page[kType] & kBeginsStream;
+        found.continued = page[kType] & kContinued;
         found.serial = le32(page + kSerial);
         found.number = le32(page + kSequence);
         found.granule = int64_t(uint64_t(le32(page + kGranule)) | uint64_t(le32(page + kGranule + 4)) << 32);
+        const uint32_t checksum = le32(page + kChecksum);
+        const unsigned char *whole = blocks.at(at, int(found.size));
+        if (whole && checksumOf(whole, found.size) != checksum) {
+            at = blocks.nextCapture(at + 1);
+            continue;
+        }
         return found;
     }
     return std::nullopt;
 }
 
 // Whether the last pages of the input, read from its tail, are those of the first link's streams, numbered as far
-// on as the sizes of the pages measured up to measuredTo say; if so, the streams take their last granule positions.
+// on as the sizes of the pages measured up to measuredTo say, with last granule positions as far on; if so, the
+// streams take those positions.
 bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<uint32_t, StreamClock> &streams)
 {
     const auto measured = std::max_element(streams.begin(), streams.end(), [](const auto &a, const auto &b) {
@@ -244,9 +532,13 @@ bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<
     const double expected = double(measured->second.pages) * double(size) / double(measuredTo);
     if (std::abs(tail->second.number - expected) > kNumberingSlack * expected)
         return false;
+    // A last position far from what the first pages hold a second is a false one: the pages are then walked.
+    for (const auto &[serial, page] : last)
+        if (page.granule >= 0 && !streams.at(serial).reaches(page.granule, size, measuredTo))
+            return false;
     for (const auto &[serial, page] : last)
         if (page.granule >= 0)
-            streams[serial].last = streams[serial].unitsOf(page.granule);
+            streams.at(serial).endAt(page.granule);
     return true;
 }
 
@@ -266,6 +558,7 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
         const std::optional<int64_t> end = clock.end();
         if (!end)
             continue;
+        link.counted = link.counted || !clock.told();
         // The link's sound starts where its earliest stream's does, and ends where the last one ends.
         link.origin = last ? std::min(link.origin, clock.origin()) : clock.origin();
         last = std::max(last.value_or(*end), *end);
@@ -291,19 +584,24 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
     bool measured = false;
     int64_t linkStart = 0;
     for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
-        if (page->begins && !beginning) {
+        const int body = int(page->size - page->headerSize);
+        const unsigned char *packets = blocks.at(page->byte + page->headerSize, body);
+        std::optional<StreamClock> begun;
+        if (page->begins && packets)
+            begun = StreamClock::of(packets, std::min(body, kIdentification));
+        // A page marked as beginning a stream the link has, whose first packet is no header read here, goes on
+        // with that stream, as the demuxer reads it.
+        const bool begins = page->begins && !(begun && !begun->identified() && streams.count(page->serial));
+        if (begins && !beginning) {
             links.push_back(closeLink(linkStart, page->byte, streams));
             streams.clear();
             linkStart = page->byte;
         }
-        beginning = page->begins;
-        if (page->begins) {
-            const int body = int(std::min<int64_t>(page->size - page->headerSize, kIdentification));
-            if (const unsigned char *first = blocks.at(page->byte + page->headerSize, body))
-                streams[page->serial] = StreamClock::of(first, body);
-        } else if (const auto stream = streams.find(page->serial); stream != streams.end()) {
-            stream->second.page(page->granule, page->ended);
-        }
+        beginning = begins;
+        if (begun && begins)
+            streams[page->serial] = std::move(*begun);
+        if (const auto stream = streams.find(page->serial); stream != streams.end())
+            stream->second.page(*page, packets);
         if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {
             measured = true;
             if (endsInFirstLink(blocks, size, page->byte, streams))

@@ -12,7 +12,10 @@ struct OggLink {
     int64_t byte = 0;   // where its first page starts
     int64_t end = 0;    // where the next link starts, or the input ends
     int64_t origin = 0; // the time its sound starts at on its own clock, microseconds (an Opus pre-skip is before 0)
-    int64_t length = 0; // microseconds, from the last granule positions of its streams
+    int64_t length = 0; // microseconds, from the last granule positions of its streams, or what its packets hold
+    // True when a stream's last page gives no true end (a false granule position, or none): its length is then
+    // what its packets hold, and the demuxer's own length and stamps past it are not to be believed.
+    bool counted = false;
     // False when the first packet of one of its streams does not say its clock (a codec not read here, a sound
     // rate no device plays): its own demuxer then tells origin and length, the latter held within mostLength.
     bool clocked = true;
@@ -23,9 +26,11 @@ struct OggLink {
 constexpr int64_t kMostOggLength = int64_t(1) << 50;
 
 // The links of an Ogg file, read from the pages' own headers: a link starts at the first of the pages that begin
-// its streams, after a page of the link before; past a damaged page, the reading goes on from the next capture
-// pattern. Only headers and the first packet of each stream are looked at, read in large blocks. A granule
-// position past what the packets before it could hold is held to that.
+// its streams, after a page of the link before; past a damaged page (one whose checksum is wrong), the reading goes
+// on from the next capture pattern. Pages are read in large blocks; of each packet only its first bytes are looked
+// at, which say what it holds (Vorbis blocks by the setup header's modes, Opus frames, FLAC block sizes, Speex
+// frames, Theora pictures). A granule position past what the packets before it hold, or more than a packet or two
+// short of it, is a false one: past the last true one, the packets tell.
 std::vector<OggLink> findOggLinks(PacketReader &reader);
 
 }

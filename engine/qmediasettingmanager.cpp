@@ -14,9 +14,10 @@ void QMediaSettingManager::setMediaPlayer(ZRQPlayObject *player)
 void QMediaSettingManager::pushAll(bool flipFirst)
 {
     setSubtitleSettings(m_working.m_subtitle);
-    setSubtitle(m_working.m_subtitleValue);
-    if (m_pPlayer)
+    if (m_pPlayer) {
+        m_pPlayer->setSubtitle(m_working.m_subtitleValue, true);
         m_pPlayer->setEffectSettings(m_working.m_effect);
+    }
     setEQSettings(m_working.m_equalize);
     if (!m_pPlayer)
         return;

@@ -101,6 +101,7 @@ bool ZRQPlayObject::openMedium(const QString &path, unsigned int a, unsigned int
                                bool showStart)
 {
     m_path = path;
+    m_failedSubtitleFile.clear();
     delete m_updateThread;
     m_updateThread = nullptr;
     codecClosePlayer(m_player);

@@ -66,7 +66,9 @@ public:
     void setEQSettings(EqualizeSettings settings);
     void setEffectSettings(EffectSettings settings);
     void setDeinterlace(int mode);
-    void setSubtitle(SubtitleValue_Info selection);
+    // again: the settings are pushed once more, and an external file that gave no line for this medium is not read
+    // again.
+    void setSubtitle(SubtitleValue_Info selection, bool again = false);
     void setSubtitleSettings(SubtitleSettings style);
     // Appends the audio names and subtitle choices of the file at path, probed on its own,
     // without the captions entry.
@@ -172,6 +174,8 @@ private:
     QPlayUpdateThread *m_updateThread = nullptr;
     QString m_path;
     bool m_bAsyncSeek = false;
+    // The external subtitle file that gave no line for the open medium.
+    std::string m_failedSubtitleFile;
 };
 
 #endif

@@ -18,19 +18,26 @@ void ZRQPlayObject::setDeinterlace(int mode)
     codecSetDeinterlace(m_player, mode);
 }
 
-void ZRQPlayObject::setSubtitle(SubtitleValue_Info selection)
+void ZRQPlayObject::setSubtitle(SubtitleValue_Info selection, bool again)
 {
     if (!m_player)
         return;
     codecSelectAudioTrack(m_player, selection.m_audioTrack);
     // Entry 0 is "Disable" (stream -1), then the embedded streams, the captions, the external file.
-    if (selection.m_subtitleIndex <= selection.m_embeddedCount)
+    if (selection.m_subtitleIndex <= selection.m_embeddedCount) {
         codecSelectSubtitleStream(m_player, selection.m_subtitleIndex - 1);
-    else if (selection.m_subtitleIndex == selection.m_embeddedCount + 1)
+    } else if (selection.m_subtitleIndex == selection.m_embeddedCount + 1) {
         codecSelectVideoCaptions(m_player, 1);
-    else if (!codecOpenSubtitleFile(m_player, selection.m_itemData.c_str())
-             && (m_state == PlayState_Playing || m_state == PlayState_Paused))
-        emit emitSubtitleFileFailure();
+    } else if (!again || selection.m_itemData != m_failedSubtitleFile) {
+        // A file that gave no line is told of when it is chosen, not read again each time the settings are pushed.
+        if (codecOpenSubtitleFile(m_player, selection.m_itemData.c_str())) {
+            m_failedSubtitleFile.clear();
+        } else {
+            m_failedSubtitleFile = selection.m_itemData;
+            if (m_state == PlayState_Playing || m_state == PlayState_Paused)
+                emit emitSubtitleFileFailure();
+        }
+    }
 }
 
 void ZRQPlayObject::setAudioDelay(double seconds)

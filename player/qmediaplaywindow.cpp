@@ -8,6 +8,7 @@
 #include "player/playbtnwidget.h"
 #include "player/qmessageform.h"
 #include "player/qmessageopacityform.h"
+#include "player/zrfloatingwindow.h"
 #include "playlist/qhiddendlg.h"
 #include "playlist/qplayhistorymanager.h"
 #include "services/qianyutil.h"
@@ -138,6 +139,8 @@ void QMediaPlayWindow::setSettingManager(QMediaSettingManager *settingManager)
 void QMediaPlayWindow::setPlayBtnWidget(PlayBtnWidget *playBtnWidget)
 {
     m_pPlayBtnWidget = playBtnWidget;
+    if (playBtnWidget)
+        ZrFloatingWindow::attach(*playBtnWidget);
 }
 
 void QMediaPlayWindow::setMediaInfos(QMediaInfos *mediaInfos)
@@ -148,6 +151,8 @@ void QMediaPlayWindow::setMediaInfos(QMediaInfos *mediaInfos)
 void QMediaPlayWindow::setMessageForm(QMessageForm *messageForm)
 {
     m_pMessageForm = messageForm;
+    if (messageForm)
+        ZrFloatingWindow::attach(*messageForm);
 }
 
 void QMediaPlayWindow::setSubtitleSettingDlg(QSubtitleSettingDlg *subtitleSettingDlg)
@@ -158,6 +163,8 @@ void QMediaPlayWindow::setSubtitleSettingDlg(QSubtitleSettingDlg *subtitleSettin
 void QMediaPlayWindow::setHiddenDlg(QHiddenDlg *hiddenDlg)
 {
     m_pHiddenDlg = hiddenDlg;
+    if (hiddenDlg)
+        ZrFloatingWindow::attach(*hiddenDlg);
 }
 
 void QMediaPlayWindow::setPlayHistoryManager(QPlayHistoryManager *historyManager)
@@ -711,8 +718,11 @@ void QMediaPlayWindow::showToolTip(QString content)
 
 void QMediaPlayWindow::showOpacityMsgDlg(QString text)
 {
-    if (!m_pOpacityMsgDlg)
+    if (!m_pOpacityMsgDlg) {
         m_pOpacityMsgDlg = new QMessageOpacityForm(this);
+        // Its Ctrl+W closes it once a click has given it the keys.
+        ZrFloatingWindow::attach(*m_pOpacityMsgDlg, ZrFloatingWindow::Focus::OnClick);
+    }
     m_pOpacityMsgDlg->setMessageText(text);
     m_pOpacityMsgDlg->startOpacity();
     m_pOpacityMsgDlg->setShowlink(0, 0, false);

@@ -2,13 +2,23 @@
 #define WINDOWMANAGER_H
 
 // A window manager on the test's X server, and what it says of the windows it manages. The manager is the one
-// ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise.
+// ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise. icewm comes with its
+// taskbar, as on a user's desktop.
 #include "waitforvalue.h"
-#include "xtool.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QRect>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 class TestWindowManager
 {
@@ -24,27 +34,44 @@ public:
         return named.isEmpty() ? QStringLiteral("openbox") : named;
     }
 
-    // Starts the manager; true once it manages the screen, as it says on the root window. No session
-    // manager to talk to, and no compositing: the test looks at stacking and focus.
+    // Starts the manager; true once it manages the screen, as it says on the root window, and for one with a
+    // taskbar once the taskbar holds its strip of the screen. No session manager to talk to, and no compositing:
+    // the test looks at stacking and focus.
     bool start(int timeout)
     {
         const QString program = QStandardPaths::findExecutable(name());
         if (program.isEmpty())
             return false;
-        QStringList arguments{"--sm-disable"};
-        if (name() == "metacity")
-            arguments << "--compositor=none";
         // Its own settings are the defaults, kept in memory: the test may have no session bus.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("GSETTINGS_BACKEND", "memory");
+        QStringList arguments;
+        if (name() == "icewm") {
+            if (!writeIcewmPreferences())
+                return false;
+            environment.insert("ICEWM_PRIVCFG", m_config.path());
+        } else {
+            arguments << "--sm-disable";
+        }
+        if (name() == "metacity")
+            arguments << "--compositor=none";
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(timeout))
             return false;
-        const auto managed = [](const QString &check) { return check.contains("window id"); };
-        return managed(waitForValue([] { return rootProperty("_NET_SUPPORTING_WM_CHECK"); }, managed, timeout));
+        const auto managed = [](const QVector<quint32> &check) { return !check.isEmpty(); };
+        if (!managed(waitForValue([] { return values(root(), "_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
+            return false;
+        if (!hasTaskbar())
+            return true;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const auto reserved = [&](const QRect &area) { return area.isValid() && area != screen; };
+        return reserved(waitForValue(&TestWindowManager::workArea, reserved, timeout));
     }
+
+    // True for a manager that shows a taskbar of its own, which lists the windows it takes for tasks.
+    static bool hasTaskbar() { return name() == "icewm"; }
 
     void stop()
     {
@@ -55,10 +82,24 @@ public:
     }
 
     // The client windows the manager stacks, bottom first, as decimal ids.
-    static QStringList stacking() { return windows(rootProperty("_NET_CLIENT_LIST_STACKING")); }
+    static QStringList stacking() { return windows(values(root(), "_NET_CLIENT_LIST_STACKING")); }
 
     // The window the manager has made the active one, empty when none.
-    static QString activeWindow() { return windows(rootProperty("_NET_ACTIVE_WINDOW")).value(0); }
+    static QString activeWindow() { return windows(values(root(), "_NET_ACTIVE_WINDOW")).value(0); }
+
+    // The states the manager gives the window (_NET_WM_STATE) by their names: "_NET_WM_STATE_FULLSCREEN", ...
+    static QStringList states(const QString &window)
+    {
+        QStringList names;
+        for (const quint32 atom : values(xcb_window_t(window.toULong()), "_NET_WM_STATE")) {
+            xcb_get_atom_name_reply_t *reply =
+                xcb_get_atom_name_reply(connection(), xcb_get_atom_name(connection(), atom), nullptr);
+            if (reply)
+                names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+            std::free(reply);
+        }
+        return names;
+    }
 
     // True when the manager stacks the window above the other one.
     static bool above(const QString &window, const QString &other)
@@ -67,23 +108,101 @@ public:
         return stack.contains(window) && stack.contains(other) && stack.indexOf(window) > stack.indexOf(other);
     }
 
-private:
-    static QString rootProperty(const QString &property)
+    // Where the window lies on the screen, and its size; invalid when there is no such window.
+    static QRect geometry(const QString &window)
     {
-        return runXTool("xprop", {"-root", property}).value_or(QString());
+        const xcb_window_t id = xcb_window_t(window.toULong());
+        xcb_get_geometry_reply_t *size =
+            xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr);
+        xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(
+            connection(), xcb_translate_coordinates(connection(), id, root(), 0, 0), nullptr);
+        const QRect found = size && place ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
+        std::free(size);
+        std::free(place);
+        return found;
     }
 
-    // The ids of a window list as xprop writes it ("... window id # 0x400005, 0x400052").
-    static QStringList windows(const QString &property)
+    // True while the window is mapped, with every window it lies in.
+    static bool viewable(const QString &window)
+    {
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection(), xcb_get_window_attributes(connection(), xcb_window_t(window.toULong())), nullptr);
+        const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return mapped;
+    }
+
+    // The process the window says it belongs to (_NET_WM_PID), 0 when it says none.
+    static qint64 process(const QString &window)
+    {
+        return values(xcb_window_t(window.toULong()), "_NET_WM_PID").value(0);
+    }
+
+    // The screen less the strips panels reserve, as the manager says; invalid until it says.
+    static QRect workArea()
+    {
+        const QVector<quint32> area = values(root(), "_NET_WORKAREA");
+        if (area.size() < 4)
+            return QRect();
+        return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+    }
+
+private:
+    // A connection of the test's own to its X server, read as often as a wait looks: no tool is started for a look.
+    static xcb_connection_t *connection()
+    {
+        static xcb_connection_t *const opened = xcb_connect(nullptr, nullptr);
+        return opened;
+    }
+
+    static xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
+
+    // The 32-bit values of a window's property (windows, atoms, cardinals); none when it is not set.
+    static QVector<quint32> values(xcb_window_t window, const char *property)
+    {
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(property)), property), nullptr);
+        if (!atom)
+            return {};
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection(), xcb_get_property(connection(), false, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr);
+        std::free(atom);
+        QVector<quint32> found;
+        if (reply && reply->format == 32) {
+            const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            found = QVector<quint32>(first, first + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return found;
+    }
+
+    // icewm's preferences, in a folder of the test's own (in its private home): quiet (no applets that poll the
+    // system, no tray, no clock), with its taskbar at the bottom listing the windows, dialogs too, as by default.
+    bool writeIcewmPreferences()
+    {
+        QFile preferences(m_config.filePath("preferences"));
+        if (!m_config.isValid() || !preferences.open(QIODevice::WriteOnly))
+            return false;
+        preferences.write("ShowTaskBar=1\nTaskBarAtTop=0\nTaskBarAutoHide=0\nTaskBarShowWindows=1\n"
+                          "TaskBarShowTransientWindows=1\nTaskBarShowClock=0\nTaskBarShowCPUStatus=0\n"
+                          "TaskBarShowMEMStatus=0\nTaskBarShowNetStatus=0\nTaskBarShowMailboxStatus=0\n"
+                          "TaskBarShowAPMStatus=0\nTaskBarShowAPMAuto=0\nTaskBarEnableSystemTray=0\n");
+        return preferences.flush();
+    }
+
+    // A window list as decimal ids, without the none (0) a manager may give.
+    static QStringList windows(const QVector<quint32> &list)
     {
         QStringList ids;
-        for (const QString &id : property.section('#', 1).split(',', Qt::SkipEmptyParts))
-            if (const ulong value = id.trimmed().toULong(nullptr, 16))
-                ids << QString::number(value);
+        for (const quint32 window : list)
+            if (window)
+                ids << QString::number(window);
         return ids;
     }
 
     QProcess m_process;
+    QTemporaryDir m_config;
 };
 
 #endif

@@ -181,6 +181,19 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     // Speex, whose clock the pages do not say: one file of 2 s twice, and between two Vorbis files of 2 s.
     QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2 << 4.0;
     QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3 << 6.0;
+    // Links whose pages give no true end, each as long as its packets hold: 4 s alone whose last page states
+    // 2^63 - 1 or 2^62; 1 s, 10 s and 1 s whose middle link's last page states 2^62 or 0, or whose pages state
+    // none; a first link of headers alone, then three of 2 s of its codec.
+    QTest::newRow("Vorbis alone, its end at 2^63 - 1") << QStringLiteral("vorbisend63.ogg") << 1 << 4.0;
+    QTest::newRow("Vorbis alone, its end at 2^62") << QStringLiteral("vorbisend62.ogg") << 1 << 4.0;
+    QTest::newRow("FLAC alone, its end at 2^63 - 1") << QStringLiteral("flacend63.ogg") << 1 << 4.0;
+    QTest::newRow("FLAC alone, its end at 2^62") << QStringLiteral("flacend62.ogg") << 1 << 4.0;
+    QTest::newRow("Speex in the middle, its end at 2^62") << QStringLiteral("chainspeexfarend.ogg") << 3 << 12.0;
+    QTest::newRow("Vorbis in the middle, its end at 0") << QStringLiteral("chainzeroend.ogg") << 3 << 12.0;
+    QTest::newRow("Vorbis in the middle, no granule positions") << QStringLiteral("chainnogranules.ogg") << 3 << 12.0;
+    QTest::newRow("Speex headers alone, then Speex") << QStringLiteral("chainspeexheaders.ogg") << 4 << 6.0;
+    QTest::newRow("Opus headers alone, then Opus") << QStringLiteral("chainopusheaders.ogg") << 4 << 6.0195;
+    QTest::newRow("Theora alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 1 << 2.0;
 }
 
 void TestOggLinks::lengthIsTheSumOfTheLinks()
@@ -189,6 +202,8 @@ void TestOggLinks::lengthIsTheSumOfTheLinks()
     QFETCH(int, links);
     QFETCH(double, sum);
     const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     const double probed = probedLength(path);
     QVERIFY2(ofTheLinks(probed, sum, links), qPrintable(QStringLiteral("probed %1 s").arg(probed)));
     QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
@@ -206,6 +221,8 @@ void TestOggLinks::playRunsThroughEveryLink()
     QFETCH(int, links);
     QFETCH(double, sum);
     // Played from the start, the position runs on with the sound, through every link to the length.
+    if (!QFile::exists(QString::fromUtf8(fixture(file))))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
     const double length = codecGetDuration(m_player) / 1e6;
     QVERIFY2(ofTheLinks(length, sum, links), qPrintable(QString::number(length)));
@@ -233,6 +250,16 @@ void TestOggLinks::seeksLandInTheirLink_data()
     QTest::newRow("the third FLAC link past 64 MiB") << QStringLiteral("chainlarge.ogg") << 330.0 << 1320;
     QTest::newRow("the Speex link between two Vorbis") << QStringLiteral("chainspeex.ogg") << 3.0 << 880;
     QTest::newRow("the second of Speex twice") << QStringLiteral("chainspeexself.ogg") << 3.0 << 880;
+    // Links whose pages give no true end (see lengthIsTheSumOfTheLinks); alone, 2 s at 440 Hz then 2 s at 880 Hz.
+    QTest::newRow("Vorbis alone ending at 2^63 - 1, its second tone") << QStringLiteral("vorbisend63.ogg") << 3.0 << 880;
+    QTest::newRow("FLAC alone ending at 2^62, its second tone") << QStringLiteral("flacend62.ogg") << 3.0 << 880;
+    QTest::newRow("the Speex link ending at 2^62") << QStringLiteral("chainspeexfarend.ogg") << 6.0 << 880;
+    QTest::newRow("the link after the Speex link ending at 2^62") << QStringLiteral("chainspeexfarend.ogg") << 11.3 << 1320;
+    QTest::newRow("the Vorbis link ending at 0") << QStringLiteral("chainzeroend.ogg") << 6.0 << 880;
+    QTest::newRow("the link after the Vorbis link ending at 0") << QStringLiteral("chainzeroend.ogg") << 11.3 << 1320;
+    QTest::newRow("the Vorbis link without granule positions") << QStringLiteral("chainnogranules.ogg") << 6.0 << 880;
+    QTest::newRow("the second Opus link after headers alone") << QStringLiteral("chainopusheaders.ogg") << 3.0 << 880;
+    QTest::newRow("the last Speex link after headers alone") << QStringLiteral("chainspeexheaders.ogg") << 5.0 << 1320;
 }
 
 void TestOggLinks::seeksLandInTheirLink()
@@ -266,6 +293,8 @@ void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
     QTest::newRow("three FLAC of one serial past 64 MiB") << QStringLiteral("chainlarge.ogg") << 3;
     QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3;
     QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2;
+    QTest::newRow("Speex headers alone, then three Speex") << QStringLiteral("chainspeexheaders.ogg") << 4;
+    QTest::newRow("Opus headers alone, then three Opus") << QStringLiteral("chainopusheaders.ogg") << 4;
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength()
@@ -305,6 +334,17 @@ void TestOggLinks::playCrossesAJoinToTheEnd_data()
     QTest::newRow("FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 149.0 << 150.0 << 880 << 1.5;
     QTest::newRow("Vorbis into Speex") << QStringLiteral("chainspeex.ogg") << 1.5 << 2.0 << 880 << 0.0;
     QTest::newRow("Speex into itself") << QStringLiteral("chainspeexself.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    // Links whose pages give no true end (see lengthIsTheSumOfTheLinks).
+    QTest::newRow("Speex ending at 2^62 into the last link") << QStringLiteral("chainspeexfarend.ogg") << 10.5 << 11.0
+                                                            << 1320 << 0.0;
+    QTest::newRow("Vorbis ending at 0 into the last link") << QStringLiteral("chainzeroend.ogg") << 10.5 << 11.0 << 1320
+                                                          << 0.0;
+    QTest::newRow("Vorbis without granule positions into the last link") << QStringLiteral("chainnogranules.ogg") << 10.5
+                                                                        << 11.0 << 1320 << 0.0;
+    QTest::newRow("Speex after headers alone into the next") << QStringLiteral("chainspeexheaders.ogg") << 1.5 << 2.0
+                                                            << 880 << 0.0;
+    QTest::newRow("Opus after headers alone into the next") << QStringLiteral("chainopusheaders.ogg") << 1.5 << 2.0065
+                                                           << 880 << 0.0;
 }
 
 void TestOggLinks::playCrossesAJoinToTheEnd()
@@ -412,6 +452,8 @@ void TestOggLinks::stepAfterASeekInsideALink_data()
     QTest::newRow("every picture a keyframe, second link") << QStringLiteral("chaintheorag1.ogg") << 2.8;
     QTest::newRow("a keyframe in twelve, first link") << QStringLiteral("chaintheorag12.ogg") << 0.8;
     QTest::newRow("a keyframe in twelve, second link") << QStringLiteral("chaintheorag12.ogg") << 2.8;
+    // One such link alone, its last page stating granule 2^63 - 1.
+    QTest::newRow("a keyframe in twelve, alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 0.8;
 }
 
 void TestOggLinks::stepAfterASeekInsideALink()

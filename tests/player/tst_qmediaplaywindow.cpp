@@ -398,7 +398,9 @@ void tst_QMediaPlayWindow::chosenSubtitleFile_data()
 }
 
 // A chosen subtitle file that gives no line is told of in the message box, once the choice has
-// returned; playback goes on.
+// returned; playback goes on. The box belongs to that choice: the settings pushed again, as each
+// close of the settings dialog does, neither read the file again nor bring the box back; choosing
+// it once more does.
 void tst_QMediaPlayWindow::chosenSubtitleFile()
 {
     QFETCH(QByteArray, text);
@@ -412,12 +414,15 @@ void tst_QMediaPlayWindow::chosenSubtitleFile()
     file.write(text);
     file.close();
     QStringList messages;
-    // The watch ends with the test, box or not.
-    QObject watch;
-    onModal<QZRMessageBox>(&watch, [&](QZRMessageBox *box) {
-        messages << box->getMessage();
-        box->OnBtnClose();
+    // Closes every box, as many as come.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QZRMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->getMessage();
+            box->OnBtnClose();
+        }
     });
+    watch.start(10);
     SubtitleValue_Info selection;
     host.hub.getSubtitle(selection);
     selection.m_subtitleIndex = selection.m_embeddedCount + 2;
@@ -427,6 +432,17 @@ void tst_QMediaPlayWindow::chosenSubtitleFile()
     // Runs the queued report, and the box's own loop with it.
     QCoreApplication::sendPostedEvents();
     QVERIFY(!insideTheChoice);
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
+
+    messages.clear();
+    for (bool keep : {false, true, false}) {
+        host.hub.setSaveMediaSettting(keep);
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(messages, QStringList());
+    host.hub.setSubtitleAll(selection);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(host.player.getPlayerState(), PlayState_Playing);
 }

@@ -7,6 +7,7 @@
 #include "shell/newmainwindow.h"
 #include "shell/qmenumanager.h"
 #include "toolkit/qzrmenu.h"
+#include "testclip.h"
 #include "waitforvalue.h"
 #include "windowmanager.h"
 #include "xkeys.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -91,17 +94,6 @@ QWidget *shownWindow(const QString &className)
     return nullptr;
 }
 
-// A clip that plays on all through a case, also on a loaded machine.
-void makeClip(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:d=180:r=25", "-f",
-                            "lavfi", "-i", "sine=d=180", "-shortest", "-c:v", "libx264", "-preset", "ultrafast",
-                            "-pix_fmt", "yuv420p", path});
-    QVERIFY(ffmpeg.waitForFinished(Long));
-    QCOMPARE(ffmpeg.exitCode(), 0);
-}
-
 }
 
 class tst_FullScreenDialogs : public QObject
@@ -111,19 +103,24 @@ class tst_FullScreenDialogs : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
     void dialogsComeUpAboveAndTakeTheKeys_data();
     void dialogsComeUpAboveAndTakeTheKeys();
 
 private:
+    // The main window playing the clip in full screen, on top of the others or not. The cases of one kind share it,
+    // as a user opens one dialog after another: a new one is made as a first start when the kind changes.
+    NewMainWindow *fullScreenWindow(bool onTop);
+
     QTemporaryDir m_dir;
     TestWindowManager m_windowManager;
+    std::unique_ptr<NewMainWindow> m_window;
+    bool m_onTop = false;
 };
 
 void tst_FullScreenDialogs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    makeClip(m_dir.filePath("clip.mp4"));
+    makeTestClip(m_dir.filePath("clip.mp4"));
     QFile bad(m_dir.filePath("notvideo.mp4"));
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("this is no video\n");
@@ -134,15 +131,51 @@ void tst_FullScreenDialogs::initTestCase()
 
 void tst_FullScreenDialogs::cleanupTestCase()
 {
+    m_window.reset();
     m_windowManager.stop();
 }
 
-// Every case starts as a first start; a case that failed half way may have left the screen full.
-void tst_FullScreenDialogs::init()
+NewMainWindow *tst_FullScreenDialogs::fullScreenWindow(bool onTop)
 {
-    QFile::remove(QDir::homePath() + "/.local/share/ZRPlayer/DefaultSetting.xml");
-    QFile::remove(QDir::homePath() + "/.local/share/ZRPlayer/PlayListFile.xml");
-    NewMainWindow::m_bFullscreen = false;
+    if (!m_window || m_onTop != onTop) {
+        m_window.reset();
+        QFile::remove(QDir::homePath() + "/.local/share/ZRPlayer/DefaultSetting.xml");
+        QFile::remove(QDir::homePath() + "/.local/share/ZRPlayer/PlayListFile.xml");
+        NewMainWindow::m_bFullscreen = false;
+        m_window.reset(new NewMainWindow);
+        m_onTop = onTop;
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get(), Long))
+            return nullptr;
+        m_window->activateWindow();
+    }
+    NewMainWindow &window = *m_window;
+    const QString main = id(&window);
+    // The clip plays: it may have ended on a loaded machine, or a case may have stopped it.
+    auto *player = window.findChild<ZRQPlayObject *>();
+    if (player->getPlayerState() != PlayState_Playing) {
+        window.openPaths({m_dir.filePath("clip.mp4")});
+        if (waitForValue([&] { return player->getPlayerState(); }, [](PlayState now) { return now == PlayState_Playing; },
+                         Long) != PlayState_Playing)
+            return nullptr;
+    }
+    // Keys go to the main window once the window manager has made it the active one.
+    const auto typeOnMain = [&](const QString &keys) { return activeIs(main) && pressKeys(keys); };
+    const auto hasState = [&](const QString &state) {
+        return waitForValue([&] { return TestWindowManager::states(main); },
+                            [&](const QStringList &now) { return now.contains(state); }, Long)
+            .contains(state);
+    };
+    if (onTop && !TestWindowManager::states(main).contains("_NET_WM_STATE_ABOVE")
+        && !(typeOnMain("ctrl+t") && hasState("_NET_WM_STATE_ABOVE")))
+        return nullptr;
+    const QRect screen = window.screen()->geometry();
+    if (!TestWindowManager::states(main).contains("_NET_WM_STATE_FULLSCREEN") && !typeOnMain("alt+a"))
+        return nullptr;
+    if (waitForValue([&] { return window.geometry(); }, [&](const QRect &now) { return now == screen; }, Long) != screen
+        || !hasState("_NET_WM_STATE_FULLSCREEN"))
+        return nullptr;
+    return &window;
 }
 
 void tst_FullScreenDialogs::dialogsComeUpAboveAndTakeTheKeys_data()
@@ -192,29 +225,12 @@ void tst_FullScreenDialogs::dialogsComeUpAboveAndTakeTheKeys()
     QFETCH(bool, again);
     QFETCH(bool, onTop);
 
-    NewMainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window, Long));
+    NewMainWindow *full = fullScreenWindow(onTop);
+    QVERIFY2(full, "the clip did not play full screen");
+    NewMainWindow &window = *full;
     const QString main = id(&window);
-    // Keys go to the main window once the window manager has made it the active one.
     const auto typeOnMain = [&](const QString &keys) { return activeIs(main) && pressKeys(keys); };
-    window.activateWindow();
-    window.openPaths({m_dir.filePath("clip.mp4")});
-    auto *player = window.findChild<ZRQPlayObject *>();
-    QTRY_COMPARE_WITH_TIMEOUT(player->getPlayerState(), PlayState_Playing, Long);
-
-    const auto states = [&] { return runXTool("xprop", {"-id", main, "_NET_WM_STATE"}).value_or(QString()); };
-    if (onTop) {
-        QVERIFY(typeOnMain("ctrl+t"));
-        QVERIFY(waitForValue(states, [](const QString &now) { return now.contains("_NET_WM_STATE_ABOVE"); }, Long)
-                    .contains("_NET_WM_STATE_ABOVE"));
-    }
-    QVERIFY(typeOnMain("alt+a"));
     const QRect screen = window.screen()->geometry();
-    QCOMPARE(waitForValue([&] { return window.geometry(); }, [&](const QRect &now) { return now == screen; }, Long),
-             screen);
-    QVERIFY(waitForValue(states, [](const QString &now) { return now.contains("_NET_WM_STATE_FULLSCREEN"); }, Long)
-                .contains("_NET_WM_STATE_FULLSCREEN"));
 
     // Looked at from a timer, which runs inside a modal dialog's own loop as well.
     QPointer<QWidget> shown;

@@ -76,7 +76,6 @@ private:
     QStringList mainWindows() const;
     // The one main window once there is one, empty when none comes.
     QString mainWindow() const;
-    QRect geometry(const QString &window) const;
     bool movePointer(const QPoint &to) const;
     bool xdotool(const QStringList &arguments) const;
     bool handOffConnected() const;
@@ -249,14 +248,6 @@ QString tst_ZRPlayer::mainWindow() const
     return windows.size() == 1 ? windows.first() : QString();
 }
 
-QRect tst_ZRPlayer::geometry(const QString &window) const
-{
-    QMap<QString, int> values;
-    for (const QString &line : read("xdotool", {"getwindowgeometry", "--shell", window}).split('\n'))
-        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
 // Two steps, so the program sees the pointer move there.
 bool tst_ZRPlayer::movePointer(const QPoint &to) const
 {
@@ -302,9 +293,9 @@ bool tst_ZRPlayer::handOffConnected() const
 
 QString tst_ZRPlayer::floatingWindow(int height) const
 {
-    const QStringList visible = windowsOf(m_player);
     for (const QString &window : TestWindowManager::stacking())
-        if (visible.contains(window) && geometry(window).height() == height)
+        if (TestWindowManager::process(window) == m_player.processId() && TestWindowManager::viewable(window)
+            && TestWindowManager::geometry(window).height() == height)
             return window;
     return QString();
 }
@@ -353,7 +344,7 @@ QString tst_ZRPlayer::holdBar(const QRect &window) const
         const QString bar = floatingWindow(60);
         if (bar.isEmpty())
             continue;
-        if (movePointer(geometry(bar).topLeft() + QPoint(5, 25)) && floatingWindow(60) == bar)
+        if (movePointer(TestWindowManager::geometry(bar).topLeft() + QPoint(5, 25)) && floatingWindow(60) == bar)
             return bar;
     }
     return QString();
@@ -631,8 +622,8 @@ void tst_ZRPlayer::settingsDialogStaysAboveTheBar()
         [](const QString &window) { return !window.isEmpty(); }, Long);
     QVERIFY(!dialog.isEmpty());
     const QString main = mainWindow();
-    const QRect player = geometry(main);
-    const QRect over = geometry(dialog);
+    const QRect player = TestWindowManager::geometry(main);
+    const QRect over = TestWindowManager::geometry(dialog);
     QVERIFY2(player.contains(over), "the dialog opens over the player");
 
     // The floating pieces are the other windows transient for the main window: the dialog names it as its
@@ -697,9 +688,9 @@ void tst_ZRPlayer::barComesUpAsTheFileStarts()
     // The message popup with the clip's title goes, and the main window takes the activation back.
     QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
                 .isEmpty());
-    const QString bar = holdBar(geometry(mainWindow()));
+    const QString bar = holdBar(TestWindowManager::geometry(mainWindow()));
     QVERIFY2(!bar.isEmpty(), "the bar never came up");
-    const auto drawn = [&] { return !pauseButton(geometry(bar)).isNull(); };
+    const auto drawn = [&] { return !pauseButton(TestWindowManager::geometry(bar)).isNull(); };
     QVERIFY(waitForValue(drawn, [](bool shown) { return shown; }, Long));
 }
 
@@ -714,8 +705,9 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar_data()
     QTest::newRow("bar, then Alt+A fills the screen") << "bar" << "alt+a" << "fills";
 }
 
-// A click on the floating bar makes it the window with the focus; the keys of the menus typed then
-// act as on the main window. The clip's red box sweeps across a green field: it moves while playing.
+// A click on the floating bar leaves the focus with the main window (a desktop's panel comes up over a full-screen
+// window that loses it), whose keys of the menus typed then act. The clip's red box sweeps across a green field: it
+// moves while playing.
 void tst_ZRPlayer::keysActAfterAClickOnTheBar()
 {
     QFETCH(QString, click);
@@ -725,15 +717,14 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
     QVERIFY(waitMoving());
     const QString main = mainWindow();
     QVERIFY(!main.isEmpty());
-    // The title of the clip shows on the message popup first, which the window manager gives the focus.
+    // The title of the clip shows on the message popup first.
     QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
                 .isEmpty());
 
     // The click, once the bar is held up under the pointer.
-    QString bar;
     const auto aim = [&] {
-        bar = holdBar(geometry(main));
-        const QRect area = geometry(bar);
+        const QString bar = holdBar(TestWindowManager::geometry(main));
+        const QRect area = TestWindowManager::geometry(bar);
         if (bar.isEmpty())
             return QPoint();
         if (click == "seek")
@@ -742,27 +733,16 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
             return pauseButton(area);
         return QPoint(area.left() + 5, area.top() + 25);
     };
-    // The keys go to the bar once the window manager has given it the focus. On a loaded machine the
-    // program may take the bar down as the focus leaves the main window: it is clicked again.
-    const QDeadlineTimer deadline(Long);
-    bool focused = false;
-    while (!focused && !deadline.hasExpired()) {
-        const QPoint target = waitForValue(aim, [](const QPoint &found) { return !found.isNull(); }, Long);
-        QVERIFY2(!target.isNull(), "no bar to click");
-        QVERIFY(movePointer(target));
-        QVERIFY(xdotool({"click", "1"}));
-        const auto settled = [&] {
-            const QString focus = read("xdotool", {"getwindowfocus"}).trimmed();
-            return focus == bar ? 1 : floatingWindow(60) != bar ? -1 : 0;
-        };
-        focused = waitForValue(settled, [](int state) { return state != 0; }, Long) == 1;
-    }
-    QVERIFY2(focused, "the bar never had the focus");
+    const QPoint target = waitForValue(aim, [](const QPoint &found) { return !found.isNull(); }, Long);
+    QVERIFY2(!target.isNull(), "no bar to click");
+    QVERIFY(movePointer(target));
+    QVERIFY(xdotool({"click", "1"}));
     // The seek has ended and the clip plays on; the pause holds it.
     if (click == "seek")
         QVERIFY(waitMoving());
     if (click == "pause")
         QVERIFY(waitStill());
+    QCOMPARE(read("xdotool", {"getwindowfocus"}).trimmed(), main);
 
     QVERIFY(xdotool({"key", keys}));
     // Stop, like Pause, holds the last picture.
@@ -816,9 +796,9 @@ void tst_ZRPlayer::alwaysOnTopKeepsThePicture()
         QVERIFY2(waitMoving(), qPrintable(step));
         QCOMPARE(m_player.state(), QProcess::Running);
 
-        const QString bar = holdBar(geometry(main));
+        const QString bar = holdBar(TestWindowManager::geometry(main));
         QVERIFY2(!bar.isEmpty(), qPrintable(step + ": the bar never came up"));
-        const auto drawn = [&] { return !pauseButton(geometry(bar)).isNull(); };
+        const auto drawn = [&] { return !pauseButton(TestWindowManager::geometry(bar)).isNull(); };
         QVERIFY2(waitForValue(drawn, [](bool shown) { return shown; }, Long), qPrintable(step));
 
         QVERIFY(xdotool({"windowactivate", "--sync", otherId}));

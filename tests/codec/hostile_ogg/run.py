@@ -7,7 +7,9 @@ and channel counts, granule positions at the extremes, serial numbers used again
 middle of a link, truncations, stray bytes), each changed page's CRC mended unless the case says otherwise, and runs
 each file through the driver (oggdriver: probe, open, play, seek, pause, step, close) under a time limit. A case
 fails on a crash, a sanitizer report, a time-out, a spin while paused (CPU time past half the wall time), memory
-grown past a bound, or a close that takes seconds.
+grown past a bound, a close that takes seconds, or a length off from its links' own: where every link, written to a
+file of its own, is readable alone (ffmpeg decodes its sound to the end, ffprobe counts its pictures), the chain as
+probed and as opened lasts their sum.
 
     run.py --driver build-asan/bin/oggdriver [--cases 400] [--seed 1] [--jobs 4] [--work DIR] [--keep DIR]
 
@@ -34,6 +36,12 @@ MOST_CLOSE_SECONDS = 5.0
 CASE_TIME_LIMIT = 180       # seconds, a run of the driver under the sanitizers on a loaded machine
 # Not a failure, but told: a chain of these links, each at most 1.5 s, that plays longer than this.
 LONG_SECONDS = 3600
+# How far a chain's length may lie from the sum of its links' own, seconds: what a link's packets hold before and
+# past the sound its pages state, which a link read alone keeps and the chain drops where its pages tell.
+LENGTH_SLACK = 0.1
+LENGTH_SLACK_PER_LINK = 0.05
+# Sound rates the library plays; a link of another rate is passed over in the chain, and is not judged.
+RATES = (1000, 768000)
 
 EXTREMES = [-1, -2, 0, 1, 1 << 62, (1 << 63) - 1, -(1 << 63), 44100 * 6 * 10**12, 1 << 32, (1 << 63) - 2]
 
@@ -255,6 +263,62 @@ BREAKS = {
 }
 
 
+def ffprobe(path, *args):
+    """The fields ffprobe shows of each stream of a file, as dictionaries; None when it cannot read the file."""
+    done = subprocess.run(['ffprobe', '-v', 'error', *args, '-of', 'default', path], stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        return None
+    streams = []
+    for line in done.stdout.splitlines():
+        if line == '[STREAM]':
+            streams.append({})
+        elif '=' in line and streams:
+            key, value = line.split('=', 1)
+            streams[-1][key] = value
+    return streams
+
+
+def link_length(path):
+    """The length of an Ogg file read alone, in seconds: the longer of its first sound decoded to the end and of its
+    first pictures counted at their rate; None when ffmpeg cannot read it, or plays it at a rate the library would
+    not."""
+    streams = ffprobe(path, '-show_entries', 'stream=codec_type,sample_rate')
+    if streams is None:
+        return None
+    sound = next((stream for stream in streams if stream.get('codec_type') == 'audio'), None)
+    pictures = any(stream.get('codec_type') == 'video' for stream in streams)
+    if sound is None and not pictures:
+        return None
+    length = 0.0
+    if sound is not None:
+        if not sound.get('sample_rate', '').isdigit() or not RATES[0] <= int(sound['sample_rate']) <= RATES[1]:
+            return None
+        # Mono at 8 kHz: the bytes count the seconds, whatever the link's own rate and channels. The decoder keeps
+        # what the pages' granule positions would trim, which a lying position would make all of it.
+        decoded = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error', '-flags2', '+skip_manual', '-i', path, '-map',
+                                  '0:a:0', '-ac', '1', '-ar', '8000', '-f', 's16le', '-'], stdin=subprocess.DEVNULL,
+                                 capture_output=True)
+        if decoded.returncode != 0:
+            return None
+        length = len(decoded.stdout) / 16000.0
+    if pictures:
+        counted = ffprobe(path, '-count_frames', '-select_streams', 'v:0', '-show_entries',
+                          'stream=nb_read_frames,r_frame_rate')
+        try:
+            num, den = (int(n) for n in counted[0]['r_frame_rate'].split('/'))
+            length = max(length, int(counted[0]['nb_read_frames']) * den / num)
+        except (TypeError, KeyError, IndexError, ValueError, ZeroDivisionError):
+            return None
+    return length
+
+
+def links_length(paths):
+    """The sum of the lengths of the links read alone, None when one is not readable alone."""
+    lengths = [link_length(path) for path in paths]
+    return None if None in lengths else sum(lengths)
+
+
 def set_serial(data, serial):
     for page in oggpages.pages(data):
         page.set(14, '<I', serial)
@@ -293,11 +357,17 @@ def make_case(number, seed, sources, folder):
     with open(path, 'wb') as out:
         for data in datas:
             out.write(data)
-    return path, '; '.join(story)
+    links = []
+    for index, data in enumerate(datas):
+        links.append(os.path.join(folder, 'case%04d.link%d.ogg' % (number, index + 1)))
+        with open(links[-1], 'wb') as out:
+            out.write(data)
+    return path, '; '.join(story), links
 
 
-def judge(result, stderr, returncode, timed_out):
-    """The faults seen in a run, empty when it passed."""
+def judge(result, stderr, returncode, timed_out, links, expected):
+    """The faults seen in a run, empty when it passed; expected: the sum of the lengths of its links read alone, None
+    when one is not readable alone."""
     faults = []
     if timed_out:
         faults.append('time-out')
@@ -316,21 +386,29 @@ def judge(result, stderr, returncode, timed_out):
         faults.append('slow close: %s s' % figures['close'])
     if not timed_out and 'close' not in figures and not faults:
         faults.append('no figures')
+    if expected is not None:
+        slack = LENGTH_SLACK + LENGTH_SLACK_PER_LINK * links
+        for key, name in (('probe_length', 'probed'), ('length', 'opened')):
+            if key in figures and abs(float(figures[key]) - expected) > slack:
+                faults.append('length: %s %s s, its links %.3f s' % (name, figures[key], expected))
     return faults, figures
 
 
-def run_case(driver, path):
+def run_case(driver, path, links):
+    expected = links_length(links)
     env = dict(os.environ, ZR_AUDIO='null')
     env.setdefault('ASAN_OPTIONS', 'detect_leaks=1')
     env['UBSAN_OPTIONS'] = 'print_stacktrace=1:halt_on_error=0'
     try:
         done = subprocess.run([driver, path], env=env, stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=CASE_TIME_LIMIT)
-        return judge(done.stdout.decode(errors='replace'), done.stderr.decode(errors='replace'), done.returncode,
-                     False) + (done.stderr.decode(errors='replace'),)
+        stderr = done.stderr.decode(errors='replace')
+        return judge(done.stdout.decode(errors='replace'), stderr, done.returncode, False, len(links),
+                     expected) + (stderr, expected)
     except subprocess.TimeoutExpired as expired:
         stderr = (expired.stderr or b'').decode(errors='replace')
-        return judge((expired.stdout or b'').decode(errors='replace'), stderr, -1, True) + (stderr,)
+        return judge((expired.stdout or b'').decode(errors='replace'), stderr, -1, True, len(links),
+                     expected) + (stderr, expected)
 
 
 def main():
@@ -350,17 +428,19 @@ def main():
         os.makedirs(work, exist_ok=True)
         sources = make_sources(work)
         cases = [make_case(n, args.seed, sources, scratch) for n in range(args.first, args.first + args.cases)]
-        failed, totals, long = 0, {}, []
+        failed, totals, long, measured = 0, {}, [], 0
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            runs = pool.map(lambda case: run_case(args.driver, case[0]), cases)
-            for (path, story), (faults, figures, stderr) in zip(cases, runs):
+            runs = pool.map(lambda case: run_case(args.driver, case[0], case[2]), cases)
+            for (path, story, _), (faults, figures, stderr, expected) in zip(cases, runs):
                 kinds = sorted({fault.split(':')[0] for fault in faults})
                 for kind in kinds or ['passed']:
                     totals[kind] = totals.get(kind, 0) + 1
-                line = '%s %s: %s | length %s, probed %s, highest %s, paused CPU %s s, memory %s -> %s MB' % (
+                measured += expected is not None
+                line = '%s %s: %s | length %s, probed %s, links %s, highest %s, paused CPU %s s, memory %s -> %s MB' % (
                     os.path.basename(path), 'FAILED' if faults else 'ok', story, figures.get('length', '-'),
-                    figures.get('probe_length', '-'), figures.get('highest', '-'), figures.get('paused_cpu', '-'),
-                    figures.get('memory_open', '-'), figures.get('memory_most', '-'))
+                    figures.get('probe_length', '-'), '-' if expected is None else '%.3f' % expected,
+                    figures.get('highest', '-'), figures.get('paused_cpu', '-'), figures.get('memory_open', '-'),
+                    figures.get('memory_most', '-'))
                 print(line + ''.join('\n    ' + fault for fault in faults), flush=True)
                 if float(figures.get('length', 0)) > LONG_SECONDS:
                     long.append(os.path.basename(path))
@@ -371,9 +451,10 @@ def main():
                         shutil.copy(path, args.keep)
                         with open(os.path.join(args.keep, os.path.basename(path) + '.txt'), 'w') as report:
                             report.write(line + '\n' + '\n'.join(faults) + '\n\n' + stderr)
-        print('hostile_ogg: %d cases from seed %d, %d failed; %s; %d played as longer than an hour%s' % (
-            len(cases), args.seed, failed, ', '.join('%s %d' % item for item in sorted(totals.items())), len(long),
-            ' (%s)' % ' '.join(long) if long else ''))
+        print('hostile_ogg: %d cases from seed %d, %d failed; %s; %d with every link readable alone, their length '
+              'judged; %d played as longer than an hour%s' % (
+                  len(cases), args.seed, failed, ', '.join('%s %d' % item for item in sorted(totals.items())), measured,
+                  len(long), ' (%s)' % ' '.join(long) if long else ''))
         return 1 if failed else 0
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

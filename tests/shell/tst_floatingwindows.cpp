@@ -1,0 +1,334 @@
+// The windows floating over the picture (the control bar, the playlist handle, the messages) are parts of the main
+// window under each window manager the test runs under: the manager and its taskbar and pager take none of them
+// for a window of its own, none of them becomes the active window as the pointer brings it up, and in full screen
+// nothing of a desktop (icewm's taskbar) lies over the bar's seek slider and time labels. What the manager made
+// of the windows is read where it says so: the properties a taskbar obeys, the active window on the root, and the
+// window the X server has on top where the pointer is.
+#include "engine/zrqplayobject.h"
+#include "player/playbtnwidget.h"
+#include "player/qmessageopacityform.h"
+#include "playlist/qhiddendlg.h"
+#include "shell/newmainwindow.h"
+#include "testclip.h"
+#include "waitforvalue.h"
+#include "windowmanager.h"
+#include "xkeys.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QX11Info>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+// A loaded machine may take minutes for a start or a picture.
+const int Long = 180000;
+
+QString id(const QWidget *window)
+{
+    return QString::number(window->winId());
+}
+
+QString xProperty(const QString &window, const QString &name)
+{
+    return runXTool("xprop", {"-id", window, name}).value_or(QString());
+}
+
+// The root's child the window lies in: the frame the window manager put it in.
+xcb_window_t frameOf(xcb_window_t window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    while (window) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return 0;
+        const bool top = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (top)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+// The windows drawn over the main window, above its frame, that are none of the program's (a desktop's panel):
+// each as its id and place.
+QStringList overMain(const QWidget &main)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    QVector<xcb_window_t> program;
+    for (const QWindow *window : QGuiApplication::allWindows())
+        if (window->handle() && window->isVisible())
+            program << frameOf(xcb_window_t(window->winId()));
+    const xcb_window_t mainFrame = frameOf(xcb_window_t(main.winId()));
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, QX11Info::appRootWindow()), nullptr);
+    if (!tree)
+        return {"no stacking order"};
+    const xcb_window_t *first = xcb_query_tree_children(tree);
+    const QVector<xcb_window_t> stack(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    QStringList over;
+    for (int index = stack.indexOf(mainFrame) + 1; index > 0 && index < stack.size(); ++index) {
+        const xcb_window_t window = stack[index];
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool drawn = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                           attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        std::free(attributes);
+        xcb_get_geometry_reply_t *place =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        const QRect rect = place ? QRect(place->x, place->y, place->width, place->height) : QRect();
+        if (drawn && rect.intersects(main.geometry()) && !program.contains(window))
+            over << QString("0x%1 at %2x%3+%4+%5")
+                        .arg(window, 0, 16).arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+        std::free(place);
+    }
+    return over;
+}
+
+// The middle of a control of a top-level window where the X server has it: the window manager may have moved the
+// window meanwhile, and Qt learns of it later.
+QPoint onScreen(const QWidget *control)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    const QPoint inWindow = control->mapTo(control->window(), control->rect().center());
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, xcb_window_t(control->window()->winId()), QX11Info::appRootWindow(),
+                                  int16_t(inWindow.x()), int16_t(inWindow.y())),
+        nullptr);
+    const QPoint point = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+    std::free(reply);
+    return point;
+}
+
+// The root's child the X server has on top at the pointer.
+xcb_window_t onTopAtPointer()
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr);
+    const xcb_window_t child = reply ? reply->child : 0;
+    std::free(reply);
+    return child;
+}
+
+// Two steps, so the program sees the pointer move there.
+bool movePointer(const QPoint &to)
+{
+    const auto move = [](const QPoint &point) {
+        return runXTool("xdotool", {"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())})
+            .has_value();
+    };
+    return move(to - QPoint(5, 5)) && move(to);
+}
+
+// The program's native top-level windows.
+QStringList ours()
+{
+    QStringList windows;
+    for (const QWindow *window : QGuiApplication::allWindows())
+        if (window->handle())
+            windows << QString::number(window->winId());
+    return windows;
+}
+
+// The windows of the program the manager manages, but the main window, that a taskbar or pager would take for a
+// window of their own, or that are not stacked with the main window: each with what is wrong with it.
+QStringList notParts(const QString &main)
+{
+    const QStringList program = ours();
+    QStringList wrong;
+    const QString owner = QString("window id # 0x%1").arg(main.toULong(), 0, 16);
+    for (const QString &window : TestWindowManager::stacking()) {
+        if (window == main || !program.contains(window))
+            continue;
+        const QStringList states = TestWindowManager::states(window);
+        QStringList faults;
+        if (!xProperty(window, "WM_TRANSIENT_FOR").trimmed().endsWith(owner))
+            faults << "not transient for the main window";
+        for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            if (!states.contains(state))
+                faults << QString("not %1").arg(state);
+        // A taskbar lists a window that demands attention whatever it asks.
+        if (states.contains("_NET_WM_STATE_DEMANDS_ATTENTION"))
+            faults << "demands attention";
+        if (!faults.isEmpty())
+            wrong << window + " " + xProperty(window, "WM_NAME").section('=', 1).trimmed() + ": " + faults.join(", ");
+    }
+    return wrong;
+}
+
+}
+
+class tst_FloatingWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void partsOfTheMainWindow();
+
+private:
+    QTemporaryDir m_dir;
+    TestWindowManager m_windowManager;
+};
+
+void tst_FloatingWindows::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    makeTestClip(m_dir.filePath("clip.mp4"));
+    QVERIFY2(m_windowManager.start(Long),
+             qPrintable(TestWindowManager::name() + " did not come up (scripts/setup.sh installs it)"));
+}
+
+void tst_FloatingWindows::cleanupTestCase()
+{
+    m_windowManager.stop();
+}
+
+// The clip plays in the window, then full screen; each time the pointer moving over the picture brings the floating
+// windows up, the main window stays the active one and none of them is a window of its own. In full screen the
+// bar's seek slider and time labels are on top where the pointer goes to seek. Every fault found is told.
+void tst_FloatingWindows::partsOfTheMainWindow()
+{
+    NewMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, Long));
+    const QString main = id(&window);
+    window.activateWindow();
+    window.openPaths({m_dir.filePath("clip.mp4")});
+    auto *player = window.findChild<ZRQPlayObject *>();
+    QTRY_COMPARE_WITH_TIMEOUT(player->getPlayerState(), PlayState_Playing, Long);
+    auto *bar = window.findChild<PlayBtnWidget *>();
+    auto *handle = window.findChild<QHiddenDlg *>();
+    QVERIFY(bar && handle);
+
+    // Until the pieces are up and the manager has taken them in; the pointer moves on meanwhile, so that they
+    // do not hide at rest.
+    const auto bringUp = [&](const QPoint &over, const QList<QWidget *> &pieces) {
+        int step = 0;
+        const auto up = [&] {
+            if (!movePointer(over + QPoint(++step % 2 * 20, 0)))
+                return false;
+            const QStringList stack = TestWindowManager::stacking();
+            for (QWidget *piece : pieces)
+                if (!piece->isVisible() || !piece->windowHandle()->isExposed() || !stack.contains(id(piece)))
+                    return false;
+            return true;
+        };
+        return waitForValue(up, [](bool shown) { return shown; }, Long);
+    };
+    QStringList faults;
+    const auto look = [&](const QString &when) {
+        for (const QString &fault : notParts(main))
+            faults << when + ": " + fault;
+        const QString active = TestWindowManager::activeWindow();
+        if (active != main)
+            faults << when + ": the active window is " + active + ", not the main window " + main;
+    };
+    const auto wholeScreen = [&](const QString &when) {
+        for (const QString &other : overMain(window))
+            faults << when + ": window " + other + " lies over the full-screen main window";
+    };
+    // Until the manager has made the main window (or any of the program's) the active one.
+    const auto activeOf = [&](const QStringList &windows) {
+        const QString active = waitForValue(&TestWindowManager::activeWindow,
+                                            [&](const QString &now) { return windows.contains(now); }, Long);
+        return windows.contains(active);
+    };
+
+    QVERIFY(activeOf({main}));
+    QVERIFY2(bringUp(window.geometry().center(), {bar, handle}), "the bar and the handle never came up");
+    look("in the window");
+
+    // The keys reach the program from whichever of its windows has them.
+    QVERIFY(activeOf(ours()) && pressKeys("alt+a"));
+    const QRect screen = window.screen()->geometry();
+    QCOMPARE(waitForValue([&] { return window.geometry(); }, [&](const QRect &now) { return now == screen; }, Long),
+             screen);
+    const auto fullScreen = [&] { return TestWindowManager::states(main).contains("_NET_WM_STATE_FULLSCREEN"); };
+    QVERIFY(waitForValue(fullScreen, [](bool full) { return full; }, Long));
+    if (TestWindowManager::hasTaskbar())
+        QVERIFY2(TestWindowManager::workArea().bottom() < screen.bottom(), "no taskbar at the bottom of the screen");
+
+    QVERIFY2(bringUp(screen.center(), {bar}), "the bar never came up");
+    look("in full screen");
+    // The pointer goes to the bar's time labels and seek slider, where nothing may lie over the bar; then a click on
+    // the slider seeks, which the bar tells as the button comes up.
+    const QList<const QWidget *> controls{bar->findChild<QWidget *>("m_lblStartTime"),
+                                          bar->findChild<QWidget *>("m_lblEndTime"),
+                                          bar->findChild<QWidget *>("m_videoProSlider")};
+    for (const QWidget *control : controls)
+        QVERIFY(control && control->isVisible());
+    const auto onTop = [&](const QString &when) {
+        const xcb_window_t barFrame = frameOf(xcb_window_t(bar->winId()));
+        for (const QWidget *control : controls) {
+            if (!movePointer(onScreen(control)))
+                return false;
+            const xcb_window_t top = onTopAtPointer();
+            if (top != barFrame)
+                faults << QString("%1: window 0x%2 lies over the bar's %3")
+                              .arg(when).arg(top, 0, 16).arg(control->objectName());
+        }
+        return bar->isVisible();
+    };
+    QVERIFY(onTop("in full screen"));
+    look("in full screen, the pointer on the bar");
+    wholeScreen("in full screen, the pointer on the bar");
+    QSignalSpy released(bar, &PlayBtnWidget::emitSliderRelease);
+    QVERIFY(runXTool("xdotool", {"click", "1"}));
+    QVERIFY(released.wait(Long));
+    QVERIFY(onTop("after a click on the seek slider"));
+    look("after a click on the seek slider");
+    wholeScreen("after a click on the seek slider");
+
+    // The snapshot button's notice at the top of the screen, looked at while the manager has it; it fades within
+    // seconds, and may go before a loaded machine has looked: the button is clicked again.
+    const QWidget *snapshot = bar->findChild<QWidget *>("m_btnSnapshoot");
+    QVERIFY(snapshot);
+    const auto noticeUp = [&] {
+        if (!movePointer(onScreen(snapshot)) || !runXTool("xdotool", {"click", "1"}))
+            return false;
+        const auto managed = [&] {
+            const QWidget *notice = window.findChild<QMessageOpacityForm *>();
+            return notice && notice->isVisible() && TestWindowManager::stacking().contains(id(notice));
+        };
+        if (!waitForValue(managed, [](bool up) { return up; }, 5000))
+            return false;
+        look("with the snapshot notice");
+        wholeScreen("with the snapshot notice");
+        return true;
+    };
+    QVERIFY2(waitForValue(noticeUp, [](bool looked) { return looked; }, Long), "the snapshot notice never came up");
+    QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
+
+    // A click on the notice gives it the keys, and its Ctrl+W closes it at once (a fade would end with it
+    // transparent); the pointer on it holds the fade. A notice that faded before the click is brought up again.
+    auto *notice = window.findChild<QMessageOpacityForm *>();
+    const auto closedByKeys = [&] {
+        if (!notice->isVisible() && !noticeUp())
+            return false;
+        if (!movePointer(onScreen(notice)) || !runXTool("xdotool", {"click", "1"}))
+            return false;
+        const QString own = id(notice);
+        if (waitForValue(&TestWindowManager::activeWindow, [&](const QString &now) { return now == own; }, 5000)
+                != own
+            || !pressKeys("ctrl+w"))
+            return false;
+        return waitForValue([&] { return notice->isHidden(); }, [](bool hidden) { return hidden; }, 5000)
+               && notice->windowOpacity() == 1.0;
+    };
+    QVERIFY2(waitForValue(closedByKeys, [](bool closed) { return closed; }, Long),
+             "Ctrl+W never closed the clicked notice");
+}
+
+QTEST_MAIN(tst_FloatingWindows)
+#include "tst_floatingwindows.moc"
