@@ -15,6 +15,8 @@ namespace {
 constexpr auto kIdleClose = std::chrono::seconds(1);
 // A sound server away is tried again this often while playing.
 constexpr auto kRetry = std::chrono::seconds(1);
+// The open waits this long for the first device: a little more than a server is given to answer.
+constexpr auto kOpenWait = std::chrono::milliseconds(2500);
 // A clock waiting for the sound, which is not decoded yet, starts without it once the device has played this much
 // silence instead (seconds).
 constexpr double kMostSoundWait = 1.0;
@@ -30,23 +32,7 @@ AudioOutput::~AudioOutput()
     close();
 }
 
-bool AudioOutput::openServer()
-{
-    if (!m_server)
-        m_server = std::make_unique<PulseDevice>(
-            [this](uint8_t *stream, int length, double latency) {
-                m_latency = latency;
-                fill(stream, length);
-            },
-            [this] { m_deviceChanged.notify_all(); });
-    // Set before the stream opens: the server may ask for its first sound at once.
-    m_latency = 0;
-    m_silent = false;
-    m_sync.deviceClock = true;
-    return m_server->open(m_rate, bufferSamples() * AudioDecoder::kBytesPerFrame, m_deviceName, m_paused);
-}
-
-bool AudioOutput::openSdl(const char *name)
+AudioOutput::SdlDevice AudioOutput::openSdl(const char *name)
 {
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -56,34 +42,41 @@ bool AudioOutput::openSdl(const char *name)
     want.samples = uint16_t(bufferSamples());
     want.callback = &AudioOutput::callback;
     want.userdata = this;
-    m_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    SdlDevice sdl;
+    sdl.id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
     // SDL's dummy driver plays a buffer as soon as it is filled; a real device has about two more queued
     // ahead of it, which the clock must allow for.
     const char *driver = SDL_GetCurrentAudioDriver();
-    const bool dummy = driver && std::strcmp(driver, "dummy") == 0;
-    m_latency = dummy ? 0.0 : 2.0 * have.samples / std::max(1, have.freq);
-    // The dummy driver's pace is its own, not real time: it takes the pace of the clock as a silent sink does.
-    m_silent = dummy;
-    m_sync.deviceClock = m_device != 0 && !dummy;
-    return m_device != 0;
+    sdl.dummy = driver && std::strcmp(driver, "dummy") == 0;
+    sdl.latency = sdl.dummy ? 0.0 : 2.0 * have.samples / std::max(1, have.freq);
+    return sdl;
 }
 
-bool AudioOutput::openDevice()
+AudioOutput::SdlDevice AudioOutput::openSdlDevice()
 {
-    if (openServer())
-        return true;
     if (!m_acquired)
         m_acquired = GlobalOptions::instance().acquireAudio();
+    if (!m_acquired)
+        return {};
     const char *name = m_deviceName.empty() ? nullptr : m_deviceName.c_str();
-    if (!m_acquired || !(openSdl(name) || (name && openSdl(nullptr))))
-        return false;
-    SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
-    // No server to go back to: its main loop need not wait.
-    m_server.reset();
-    return true;
+    SdlDevice sdl = openSdl(name);
+    if (!sdl.id && name)
+        sdl = openSdl(nullptr);
+    return sdl;
 }
 
-void AudioOutput::openSilently()
+void AudioOutput::useSdl(const SdlDevice &sdl)
+{
+    m_device = sdl.id;
+    m_latency = sdl.latency;
+    // The dummy driver's pace is its own, not real time: it takes the pace of the clock as a silent sink does.
+    m_silent = sdl.dummy;
+    m_sync.deviceClock = !sdl.dummy;
+    m_output = Output::Sdl;
+    SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
+}
+
+void AudioOutput::playSilently()
 {
     m_latency = 0;
     m_silent = true;
@@ -92,6 +85,7 @@ void AudioOutput::openSilently()
     m_sink = std::make_unique<SilentSink>(bufferSamples() * AudioDecoder::kBytesPerFrame, period,
                                           [this](uint8_t *stream, int length) { fill(stream, length); });
     m_sink->setPaused(m_paused);
+    m_output = Output::Silent;
 }
 
 bool AudioOutput::open(int rate, const std::string &device, bool alone)
@@ -103,19 +97,24 @@ bool AudioOutput::open(int rate, const std::string &device, bool alone)
     m_alone = alone;
     m_deviceName = device;
     m_spectrum.reset(rate);
-    std::lock_guard<std::mutex> lock(m_deviceMutex);
+    std::unique_lock<std::mutex> lock(m_deviceMutex);
     m_pausedAt = std::chrono::steady_clock::now();
     if (GlobalOptions::nullAudio()) {
-        openSilently();
+        playSilently();
         return true;
     }
-    if (!openDevice()) {
-        openSilently();
-        m_awaitServer = true;
-        m_retryAt = m_pausedAt + kRetry;
-    }
+    m_server = std::make_unique<PulseDevice>(
+        [this](uint8_t *stream, int length, double latency) {
+            m_latency = latency;
+            fill(stream, length);
+        },
+        [this] { m_deviceChanged.notify_all(); });
     m_closing = false;
+    m_opening = true;
     m_keeper = std::thread(&AudioOutput::keepDevice, this);
+    // A device that takes longer is not waited for: the sound starts silently, and goes to it once it opens.
+    if (!m_deviceChanged.wait_for(lock, kOpenWait, [this] { return !m_opening; }))
+        playSilently();
     return true;
 }
 
@@ -131,14 +130,14 @@ int AudioOutput::bufferSamples() const
 
 void AudioOutput::close()
 {
+    // The keeper may be waiting for a server that does not answer: the wait ends at once.
+    if (m_server)
+        m_server->cancel();
     {
         std::lock_guard<std::mutex> lock(m_deviceMutex);
         m_closing = true;
     }
     m_deviceChanged.notify_all();
-    // The keeper may be waiting for a server that does not answer; nothing else changes the device meanwhile.
-    if (m_server && m_keeper.joinable())
-        m_server->cancel();
     if (m_keeper.joinable())
         m_keeper.join();
     if (m_device) {
@@ -146,7 +145,8 @@ void AudioOutput::close()
         m_device = 0;
     }
     m_server.reset();
-    m_suspended = false;
+    m_output = Output::None;
+    m_opening = false;
     m_awaitServer = false;
     m_sink.reset();
     if (m_acquired) {
@@ -164,42 +164,59 @@ void AudioOutput::setPaused(bool paused)
         m_paused = paused;
         if (paused)
             m_pausedAt = std::chrono::steady_clock::now();
-        else if (m_suspended)
-            resumeDevice();
         else if (m_awaitServer)
-            rejoinServer();
-        if (m_device)
-            SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
-        if (m_server && m_server->isOpen())
+            m_retryAt = std::chrono::steady_clock::now();
+        switch (m_output) {
+        case Output::Server:
             m_server->setPaused(paused);
-        if (m_sink)
+            break;
+        case Output::Sdl:
+            SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+            break;
+        case Output::Silent:
             m_sink->setPaused(paused);
+            break;
+        case Output::None:
+            break;
+        }
     }
     m_deviceChanged.notify_all();
 }
 
-void AudioOutput::resumeDevice()
+void AudioOutput::tryDevice(std::unique_lock<std::mutex> &lock, bool orSdl)
 {
-    m_suspended = false;
-    if (openDevice())
+    const bool paused = m_paused;
+    lock.unlock();
+    const PulseDevice::Answer answer =
+        m_server->open(m_rate, bufferSamples() * AudioDecoder::kBytesPerFrame, m_deviceName, paused);
+    // SDL only where no server answers at all: its own connection to a server that hangs would wait for it too.
+    const SdlDevice sdl = answer == PulseDevice::Answer::Refused && orSdl ? openSdlDevice() : SdlDevice();
+    lock.lock();
+    m_opening = false;
+    m_deviceChanged.notify_all();
+    if (m_closing) {
+        if (sdl.id)
+            SDL_CloseAudioDevice(sdl.id);
         return;
-    openSilently();
-    m_awaitServer = true;
-    m_retryAt = std::chrono::steady_clock::now() + kRetry;
-}
-
-bool AudioOutput::rejoinServer()
-{
-    m_retryAt = std::chrono::steady_clock::now() + kRetry;
-    if (!m_server || !m_server->connect())
-        return false;
-    m_sink.reset();
-    if (openServer()) {
-        m_awaitServer = false;
-        return true;
     }
-    openSilently();
-    return false;
+    if (answer == PulseDevice::Answer::Opened || sdl.id) {
+        m_sink.reset();
+        m_output = Output::None;
+    }
+    if (answer == PulseDevice::Answer::Opened) {
+        // Set before the stream starts: it asks for its first sound at once.
+        m_latency = 0;
+        m_silent = false;
+        m_sync.deviceClock = true;
+        if (m_server->start(m_paused))
+            m_output = Output::Server;
+    } else if (sdl.id) {
+        useSdl(sdl);
+    }
+    if (m_output == Output::None)
+        playSilently();
+    m_awaitServer = m_output == Output::Silent;
+    m_retryAt = std::chrono::steady_clock::now() + kRetry;
 }
 
 void AudioOutput::keepDevice()
@@ -207,33 +224,39 @@ void AudioOutput::keepDevice()
     std::unique_lock<std::mutex> lock(m_deviceMutex);
     while (!m_closing) {
         const auto now = std::chrono::steady_clock::now();
-        const bool onServer = m_server && m_server->isOpen();
-        if (m_server && m_server->lost() && !m_awaitServer) {
-            // The server went away: the clock runs on without it, from where it stands.
+        if (m_output == Output::Server && m_server->lost()) {
+            // The server went away or stopped taking sound: the clock runs on without it, from where it stands.
             m_server->close();
-            openSilently();
+            m_sync.clock.runFreely();
+            playSilently();
             m_awaitServer = true;
             m_retryAt = now + kRetry;
             continue;
         }
+        if (m_output == Output::None && (m_opening || !m_paused)) {
+            tryDevice(lock, true);
+            continue;
+        }
         auto until = std::chrono::steady_clock::time_point::max();
         if (m_awaitServer && !m_paused) {
-            if (now >= m_retryAt && rejoinServer())
+            if (now >= m_retryAt) {
+                tryDevice(lock, false);
                 continue;
+            }
             until = m_retryAt;
-        } else if (m_paused && (m_device || onServer)) {
+        } else if (m_paused && (m_output == Output::Server || m_output == Output::Sdl)) {
             const auto due = m_pausedAt + kIdleClose;
             if (now >= due) {
-                if (m_device)
+                if (m_output == Output::Sdl)
                     SDL_CloseAudioDevice(m_device);
                 else
                     m_server->close();
                 m_device = 0;
-                m_suspended = true;
+                m_output = Output::None;
                 continue;
             }
             until = due;
-        } else if (onServer) {
+        } else if (m_output == Output::Server) {
             // A server that goes away says so at once; this bound only covers its word coming just before the wait.
             until = now + kRetry;
         }
@@ -242,35 +265,43 @@ void AudioOutput::keepDevice()
         else
             m_deviceChanged.wait_until(lock, until);
     }
+    // What SDL kept for this thread (its last error, at least) would stay after it: the thread is not one of SDL's.
+    SDL_TLSCleanup();
 }
 
 void AudioOutput::locked(const std::function<void()> &f)
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
-    if (m_sink) {
-        m_sink->locked(f);
-    } else if (m_server && m_server->isOpen()) {
+    switch (m_output) {
+    case Output::Server:
         m_server->locked(f);
-    } else {
-        if (m_device)
-            SDL_LockAudioDevice(m_device);
+        break;
+    case Output::Sdl:
+        SDL_LockAudioDevice(m_device);
         f();
-        if (m_device)
-            SDL_UnlockAudioDevice(m_device);
+        SDL_UnlockAudioDevice(m_device);
+        break;
+    case Output::Silent:
+        m_sink->locked(f);
+        break;
+    case Output::None:
+        f();
+        break;
     }
 }
 
 void AudioOutput::checkDevice()
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
-    if (!m_device || SDL_GetAudioDeviceStatus(m_device) != SDL_AUDIO_STOPPED)
+    if (m_output != Output::Sdl || SDL_GetAudioDeviceStatus(m_device) != SDL_AUDIO_STOPPED)
         return;
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    if (openSdl(nullptr))
-        SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
+    const SdlDevice sdl = openSdl(nullptr);
+    if (sdl.id)
+        useSdl(sdl);
     else
-        openSilently();
+        playSilently();
 }
 
 void AudioOutput::callback(void *self, Uint8 *stream, int length)

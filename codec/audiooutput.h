@@ -22,11 +22,13 @@ namespace rq {
 // The sound device of an open medium: a stream on the desktop's sound server when one answers, else an SDL device.
 // Its callback takes converted sound from the queue, applies the volume, and sets the master clock to the position
 // it plays, less the delay until it is heard: the server's own report for each block, or two SDL buffers. Without a
-// usable device (ZR_AUDIO=null, no driver, no device) a silent sink of its own takes the samples instead; then the
-// clock keeps to the wall clock, and the sink lets go of the sound the clock has passed. A server that goes away
-// leaves the sink playing, and is tried again each second while playing, and at each play; once it answers the
-// sound goes on there from the position then. A device paused for a while is closed, so that a paused player costs
-// the sound system nothing (SDL would feed it silence), and opened again to play.
+// usable device (ZR_AUDIO=null, no driver, no device, a server that does not answer) a silent sink of its own takes
+// the samples instead; then the clock keeps to the wall clock, and the sink lets go of the sound the clock has
+// passed. A server that goes away or stops taking sound leaves the sink playing, and is tried again each second
+// while playing, and at each play; once it answers the sound goes on there from the position then. A device paused
+// for a while is closed, so that a paused player costs the sound system nothing (SDL would feed it silence), and
+// opened again to play. Devices are opened by a keeper thread of the output's own, outside the lock the calls take:
+// no call waits for a server, and the open waits for the first device no longer than a server is given to answer.
 class AudioOutput
 {
 public:
@@ -45,19 +47,28 @@ public:
     void checkDevice();
 
 private:
+    // Where the sound goes; nowhere while the first device opens, or after the device was let go while paused.
+    enum class Output { None, Server, Sdl, Silent };
+    struct SdlDevice {
+        SDL_AudioDeviceID id = 0;
+        double latency = 0;
+        bool dummy = false;
+    };
+
     static void callback(void *self, Uint8 *stream, int length);
     void fill(uint8_t *stream, int length);
-    // The sound server's stream, else an SDL device (the one named, else the default); false when none opens.
-    bool openDevice();
-    bool openServer();
-    bool openSdl(const char *name);
-    void openSilently();
-    // Plays or pauses the device, opening it first when it was let go.
-    void resumeDevice();
-    // Goes from the silent sink to the sound server when it answers; the next try is a second away.
-    bool rejoinServer();
-    // The keeper's thread: closes a device paused for a while, and goes silent when the server goes away, trying it
-    // again each second while playing; ends when the output closes.
+    // An SDL device, paused; its id is 0 when none opens.
+    SdlDevice openSdl(const char *name);
+    // SDL's device named, else its default one.
+    SdlDevice openSdlDevice();
+    void useSdl(const SdlDevice &sdl);
+    void playSilently();
+    // The keeper's try, with the lock given up meanwhile: the server's stream, else (orSdl) an SDL device where no
+    // server answers at all; when neither opens, the sound plays silently and the server is tried again a second
+    // after this try.
+    void tryDevice(std::unique_lock<std::mutex> &lock, bool orSdl);
+    // The keeper's thread: opens the device, closes one paused for a while, and goes silent when the server goes
+    // away, trying it again each second while playing; ends when the output closes.
     void keepDevice();
     // Samples in one buffer. With pictures about 20 ms, so that the clock moves in steps no coarser than that;
     // sound alone takes the largest power of two within 100 ms, so that the device's thread wakes about ten
@@ -73,8 +84,9 @@ private:
     std::unique_ptr<PulseDevice> m_server;
     SDL_AudioDeviceID m_device = 0;
     std::string m_deviceName;
-    // The device was closed while paused and opens again to play.
-    bool m_suspended = false;
+    Output m_output = Output::None;
+    // The keeper opens the first device.
+    bool m_opening = false;
     // Silent for want of a sound server, which is tried again at m_retryAt.
     bool m_awaitServer = false;
     std::chrono::steady_clock::time_point m_retryAt;

@@ -53,6 +53,12 @@ void MediaClock::follow(double pts, Clock::time_point at, double speed, double u
         m_floor = reading;
 }
 
+void MediaClock::runFreely()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    settleLocked(Clock::now());
+}
+
 double MediaClock::now() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

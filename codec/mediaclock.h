@@ -16,6 +16,8 @@ public:
 
     void set(double pts, Clock::time_point at);
     void set(double pts) { set(pts, Clock::now()); }
+    // Runs on from where it stands, as far as the wall clock goes: the device's floor and limit are let go.
+    void runFreely();
     // What the sound device plays: pts at `at`, then on at speed (media seconds per second of wall time), up to
     // `until`, where what the device was given ends. A reading a little behind the clock's own does not take it
     // back: the clock stands still until the sound catches up. Ends a wait for the sound.

@@ -3,13 +3,20 @@
 #include "codec/audiodecoder.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace rq {
 
 namespace {
-// The longest a connection or a stream may take to come up: a local server answers in milliseconds, one that hangs
-// must not hold the player.
-constexpr std::chrono::milliseconds kAnswerTime(2000);
+// The longest a connection and its stream may take to come up: a local server answers in milliseconds, one that
+// hangs must not hold the player.
+constexpr pa_usec_t kAnswerTime = 2000000;
+// A playing stream asks for a block every few tens of milliseconds: a server that asks for none for this long while
+// the stream plays has stopped, or hangs. Until its first request (a sink that was idle may take a second or two to
+// start) the server's answers count instead, to a question asked this often (kLookAgain). Requests that came while
+// the main loop's own thread could not run are read after the time is up: it is looked at once more a little later.
+constexpr pa_usec_t kQuietTime = 1000000;
+constexpr pa_usec_t kLookAgain = 250000;
 // The server's buffer and the sink's together, in blocks: room for a player's thread that a busy machine lets run
 // late, while the sound still follows a change (volume, seek) within a few blocks.
 constexpr int kBlocksQueued = 4;
@@ -40,38 +47,40 @@ PulseDevice::~PulseDevice()
     pa_threaded_mainloop_free(m_loop);
 }
 
-bool PulseDevice::connect()
+PulseDevice::Answer PulseDevice::connect(pa_usec_t deadline)
 {
-    if (!m_running)
-        return false;
-    pa_threaded_mainloop_lock(m_loop);
-    bool ready = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
-    if (!ready) {
+    // A connection the server has not answered yet is waited on again rather than made anew: a server that hangs
+    // holds one of ours, not one more for each try.
+    if (!m_context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
         dropStream();
         dropContext();
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "ZRPlayer");
-    }
-    if (!ready && m_context) {
+        if (!m_context)
+            return Answer::Refused;
         pa_context_set_state_callback(m_context, &PulseDevice::contextChanged, this);
         // Never a server started of our own: tries come again while a server is away.
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0)
-            waitFor([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY
-                                    || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); },
-                    kAnswerTime);
-        ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        if (!ready)
-            dropContext();
+        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
     }
-    pa_threaded_mainloop_unlock(m_loop);
-    return ready;
+    waitFor([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY
+                            || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); },
+            deadline);
+    const pa_context_state_t state = pa_context_get_state(m_context);
+    if (state == PA_CONTEXT_READY)
+        return Answer::Opened;
+    if (PA_CONTEXT_IS_GOOD(state))
+        return Answer::NoAnswer;
+    dropContext();
+    return Answer::Refused;
 }
 
-bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool paused)
+PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool paused)
 {
-    if (!connect())
-        return false;
+    if (!m_running)
+        return Answer::Refused;
+    const pa_usec_t deadline = pa_rtclock_now() + kAnswerTime;
     pa_threaded_mainloop_lock(m_loop);
     dropStream();
+    Answer answer = connect(deadline);
     m_lost = false;
     m_rate = rate;
     m_knowsLatency = false;
@@ -85,9 +94,13 @@ bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool p
     if (!sink.empty())
         sinks.emplace_back();
     for (const std::string &name : sinks) {
-        m_stream = pa_stream_new(m_context, "Playback", &format, nullptr);
-        if (!m_stream)
+        if (answer != Answer::Opened)
             break;
+        m_stream = pa_stream_new(m_context, "Playback", &format, nullptr);
+        if (!m_stream) {
+            answer = Answer::Refused;
+            break;
+        }
         pa_stream_set_state_callback(m_stream, &PulseDevice::streamChanged, this);
         pa_stream_set_write_callback(m_stream, &PulseDevice::writable, this);
         pa_stream_set_latency_update_callback(m_stream, &PulseDevice::timingChanged, this);
@@ -107,23 +120,42 @@ bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool p
                                              | PA_STREAM_ADJUST_LATENCY | (paused ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_playback(m_stream, name.empty() ? nullptr : name.c_str(), &attr, flags, nullptr,
                                        nullptr) == 0)
-            waitFor([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; }, kAnswerTime);
-        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            waitFor([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; }, deadline);
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        if (state == PA_STREAM_READY) {
             // A server that grants less than a block is asked for what it grants.
             if (const pa_buffer_attr *granted = pa_stream_get_buffer_attr(m_stream))
                 m_block = std::max<int>(AudioDecoder::kBytesPerFrame,
                                         std::min<int>(m_block, int(granted->tlength) / AudioDecoder::kBytesPerFrame
                                                                    * AudioDecoder::kBytesPerFrame));
-            m_open = true;
-            // What it asked for before it was counted open.
-            write(pa_stream_writable_size(m_stream));
             break;
         }
         dropStream();
+        answer = state == PA_STREAM_CREATING ? Answer::NoAnswer : Answer::Refused;
     }
-    const bool open = m_open;
+    // A stream still to be made cannot be taken back but with its connection: the server would make it later.
+    if (answer == Answer::NoAnswer && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        dropContext();
     pa_threaded_mainloop_unlock(m_loop);
-    return open;
+    return answer;
+}
+
+bool PulseDevice::start(bool paused)
+{
+    if (!m_running)
+        return false;
+    pa_threaded_mainloop_lock(m_loop);
+    const bool ready = m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    if (ready) {
+        m_open = true;
+        if (pa_operation *op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
+        watch(paused);
+        // What it asked for before it was counted open.
+        write(pa_stream_writable_size(m_stream));
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    return ready;
 }
 
 void PulseDevice::close()
@@ -143,6 +175,7 @@ void PulseDevice::setPaused(bool paused)
     if (m_stream && m_open) {
         if (pa_operation *op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
             pa_operation_unref(op);
+        watch(paused);
         // Corked, the sink stops taking the stream's sound: it is heard later than reported before.
         m_played.reset(steadyNow());
     }
@@ -193,10 +226,67 @@ void PulseDevice::writable(pa_stream *, size_t bytes, void *self)
     auto *device = static_cast<PulseDevice *>(self);
     // Nothing may leave into the main loop's thread.
     try {
-        if (device->m_open)
+        if (device->m_open) {
+            device->m_asked = true;
+            device->heard();
             device->write(bytes);
+        }
     } catch (const std::exception &) {
     }
+}
+
+void PulseDevice::watch(bool corked)
+{
+    m_asked = false;
+    if (!corked)
+        heard();
+    else if (m_quiet)
+        pa_context_rttime_restart(m_context, m_quiet, PA_USEC_INVALID);
+}
+
+void PulseDevice::heard()
+{
+    m_heardAt = pa_rtclock_now();
+    m_quietOnce = false;
+    lookAt(m_heardAt + (m_asked ? kQuietTime : kLookAgain));
+}
+
+void PulseDevice::lookAt(pa_usec_t at)
+{
+    if (m_quiet)
+        pa_context_rttime_restart(m_context, m_quiet, at);
+    else
+        m_quiet = pa_context_rttime_new(m_context, at, &PulseDevice::quiet, this);
+}
+
+void PulseDevice::quiet(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    const pa_usec_t now = pa_rtclock_now();
+    if (now < device->m_heardAt + kQuietTime) {
+        // Not asked for sound yet: whether the server runs at all.
+        if (!device->m_probe)
+            device->m_probe = pa_context_get_server_info(device->m_context, &PulseDevice::answered, device);
+        device->lookAt(now + kLookAgain);
+    } else if (!device->m_quietOnce) {
+        device->m_quietOnce = true;
+        device->lookAt(now + kLookAgain);
+    } else {
+        // The server stopped, or hangs: it is let go of as if it had gone away.
+        device->dropStream();
+        device->dropContext();
+        device->m_lost = true;
+        device->m_onLost();
+    }
+}
+
+void PulseDevice::answered(pa_context *, const pa_server_info *, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    pa_operation_unref(device->m_probe);
+    device->m_probe = nullptr;
+    if (!device->m_asked)
+        device->heard();
 }
 
 void PulseDevice::timingChanged(pa_stream *stream, void *self)
@@ -283,22 +373,28 @@ void PulseDevice::timedOut(pa_mainloop_api *, pa_time_event *, const struct time
     pa_threaded_mainloop_signal(device->m_loop, 0);
 }
 
-bool PulseDevice::waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
+void PulseDevice::waitFor(const std::function<bool()> &done, pa_usec_t deadline)
 {
     m_timedOut = false;
-    pa_time_event *timer = pa_context_rttime_new(
-        m_context, pa_rtclock_now() + pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(limit).count()),
-        &PulseDevice::timedOut, this);
+    pa_time_event *timer = pa_context_rttime_new(m_context, deadline, &PulseDevice::timedOut, this);
     while (!done() && !m_timedOut && !m_cancelled)
         pa_threaded_mainloop_wait(m_loop);
     if (timer)
         pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
-    return done();
 }
 
 void PulseDevice::dropStream()
 {
     m_open = false;
+    if (m_quiet) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_quiet);
+        m_quiet = nullptr;
+    }
+    if (m_probe) {
+        pa_operation_cancel(m_probe);
+        pa_operation_unref(m_probe);
+        m_probe = nullptr;
+    }
     if (m_timingAsked) {
         pa_operation_cancel(m_timingAsked);
         pa_operation_unref(m_timingAsked);

@@ -6,7 +6,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,13 +16,16 @@ namespace rq {
 // loop thread of its own that lives as long as the object: connections come and go on it. The server asks for
 // sound as it plays; each block is filled with the delay until the block's first sample is heard: by where the server's
 // timing reports say the stream is heard (PlayedPosition; one cycle back on a server that reports once per graph
-// cycle), asked for with each block; before the first of them, by the latency libpulse interpolates. A server that goes away, or a stream the server ends, is noticed by their states
-// and reported; connecting again is the owner's call.
+// cycle), asked for with each block; before the first of them, by the latency libpulse interpolates. A server that
+// goes away, a stream the server ends, or a server that stops asking for sound while the stream plays (one that
+// hangs) is reported as lost; connecting again is the owner's call.
 class PulseDevice
 {
 public:
     // fill(buffer, bytes, seconds until its first sample is heard), on the main loop's thread.
     using Fill = std::function<void(uint8_t *, int, double)>;
+    // What an open came to: a stream, no server or one that said no, or a server there that did not answer in time.
+    enum class Answer { Opened, Refused, NoAnswer };
 
     // lost() runs on the main loop's thread, with nothing of the owner's locked.
     PulseDevice(Fill fill, std::function<void()> lost);
@@ -31,20 +33,21 @@ public:
     PulseDevice(const PulseDevice &) = delete;
     PulseDevice &operator=(const PulseDevice &) = delete;
 
-    // Connects to the server unless connected; false when none answers in time.
-    bool connect();
     // Opens a stream of 16-bit stereo at rate on the sink named (empty: the default one, also when the named one is
-    // not there), corked when paused, asking for blockBytes at a time; false when no stream opens.
-    bool open(int rate, int blockBytes, const std::string &sink, bool paused);
+    // not there), connecting first unless connected, corked when paused, asking for blockBytes at a time; all of it
+    // within the time a server is given to answer. The stream takes no sound until start().
+    Answer open(int rate, int blockBytes, const std::string &sink, bool paused);
+    // The stream opened takes sound from now on, corked when paused; false when it failed meanwhile.
+    bool start(bool paused);
     // Ends the stream; the connection stays.
     void close();
-    bool isOpen() const { return m_open; }
     void setPaused(bool paused);
     // Runs f while no block is being filled.
     void locked(const std::function<void()> &f);
     // Ends a wait for the server at once, and every one after it: the owner is closing.
     void cancel();
-    // The connection or the stream failed since the stream was opened.
+    // Since the stream started, the connection or the stream failed, or the server asked for no sound for a while
+    // although the stream plays; then the connection is let go of.
     bool lost() const { return m_lost; }
 
 private:
@@ -52,16 +55,24 @@ private:
     static void streamChanged(pa_stream *stream, void *self);
     static void writable(pa_stream *stream, size_t bytes, void *self);
     static void timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
+    static void quiet(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
+    static void answered(pa_context *, const pa_server_info *, void *self);
     static void timingChanged(pa_stream *stream, void *self);
     // An underrun, or the play after one: the position heard moves apart from what was reported.
     static void restarted(pa_stream *stream, void *self);
+    Answer connect(pa_usec_t deadline);
     void write(size_t bytes);
+    // Watches the server's signs of life from now on while the stream plays; not while it is corked.
+    void watch(bool corked);
+    // A sign of life: a request, or an answer before the first one.
+    void heard();
+    void lookAt(pa_usec_t at);
     // Seconds until a sample written now is heard.
     double latency();
     // Asks the server for its timing unless an answer is still to come.
     void askTiming();
-    // Waits on the main loop, its lock held, until done() or the time is up; false when the time was up.
-    bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit);
+    // Waits on the main loop, its lock held, until done(), the deadline (pa_rtclock_now()'s) or a cancel.
+    void waitFor(const std::function<bool()> &done, pa_usec_t deadline);
     void dropStream();
     void dropContext();
 
@@ -90,7 +101,15 @@ private:
     bool m_inCycles = false;
     bool m_timedOut = false;
     bool m_cancelled = false;
-    // The stream opened and plays, corked or not.
+    // Ends the stream when the server gives no sign of life for too long while it plays.
+    pa_time_event *m_quiet = nullptr;
+    pa_usec_t m_heardAt = 0;
+    // The server asked for sound since the stream was uncorked.
+    bool m_asked = false;
+    // That time passed once already: what was read after it says whether the server still runs.
+    bool m_quietOnce = false;
+    pa_operation *m_probe = nullptr;
+    // The stream started and takes sound, corked or not.
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false};
 };

@@ -257,11 +257,12 @@ void VideoPresenter::run()
         present(entry.frame.get(), entry.pts, entry.duration);
         shownUntil = entry.pts + entry.duration;
         // A held clock runs from this picture, or from the target of an exact seek when the picture began before
-        // it; from where it stands when that lies far ahead (the first picture of a slideshow after its sound).
+        // it; from where it stands when that lies behind it (a picture a little late after a pause) or far ahead
+        // (the first picture of a slideshow after its sound).
         if (!stepping) {
             const double from = m_sync.clock.now();
             const double at = std::max(entry.pts, first ? m_sync.startOf(serial) : entry.pts);
-            m_sync.clock.start(at - from > kMostJump ? from : at);
+            m_sync.clock.start(at < from || at - from > kMostJump ? from : at);
         }
         // Of a medium of unknown length, a seek past the last picture lands on it.
         if (stepping || (first && m_sync.length <= 0 && entry.pts + entry.duration <= m_sync.startOf(serial)))

@@ -11,6 +11,7 @@
 #include "codec/rqcodec.h"
 #include "tests/codec/flashbeep.h"
 #include "tests/codec/monitorrecorder.h"
+#include "mpvtct.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -69,30 +70,16 @@ public:
     Mpv(const std::string &clip, const std::string &which)
     {
         m_socket = "/tmp/bench_lipsync." + std::to_string(getpid()) + ".sock";
-        std::vector<std::string> args{"mpv", "--no-config", "--no-terminal", "--ao=pulse", "--vo=tct",
-                                      "--vo-tct-width=2", "--vo-tct-height=1", "--input-ipc-server=" + m_socket};
+        std::vector<std::string> options;
         if (which.rfind("speed", 0) == 0)
-            args.push_back("--speed=" + std::to_string(speedOf(which) / 100.0));
+            options.push_back("--speed=" + std::to_string(speedOf(which) / 100.0));
         if (which == "delay200")
-            args.push_back("--audio-delay=0.2");
-        args.push_back(clip);
-        int out[2];
-        if (pipe(out) != 0)
+            options.push_back("--audio-delay=0.2");
+        int out = -1;
+        m_pid = startMpvTct(m_socket, options, clip, &out);
+        if (m_pid < 0)
             return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("mpv", argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        m_reader = std::thread([this, fd = out[0]] { read(fd); });
+        m_reader = std::thread([this, fd = out] { read(fd); });
     }
 
     ~Mpv()
@@ -138,7 +125,7 @@ private:
             const double at = now();
             text.append(buffer, size_t(n));
             size_t frame;
-            while ((frame = text.find("\033[0;0f")) != std::string::npos) {
+            while ((frame = text.find(kMpvPicture)) != std::string::npos) {
                 const size_t colour = text.find("\033[48;2;", frame);
                 const size_t end = colour == std::string::npos ? colour : text.find('m', colour);
                 if (end == std::string::npos)

@@ -88,10 +88,11 @@ public:
         m_process.waitForFinished(30000);
     }
 
-    // Sends the signal to each of the server's processes (SIGSTOP: a server that hangs; SIGCONT: it runs again).
-    void signal(int number) const
+    // Sends the signal to each of the server's processes, or to those of the program named (SIGSTOP: a server that
+    // hangs; SIGCONT: it runs again).
+    void signal(int number, const QString &program = QStringLiteral("*")) const
     {
-        for (const QString &name : QDir(m_folder).entryList({QStringLiteral("*.pid")}, QDir::Files)) {
+        for (const QString &name : QDir(m_folder).entryList({program + QStringLiteral(".pid")}, QDir::Files)) {
             QFile file(QDir(m_folder).filePath(name));
             if (file.open(QIODevice::ReadOnly))
                 ::kill(pid_t(file.readAll().trimmed().toLongLong()), number);

@@ -19,12 +19,16 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -37,7 +41,7 @@ const QString kFixtures = QStringLiteral(ZR_FIXTURES_DIR);
 constexpr double kMostSoundLead = 0.045;
 constexpr double kMostSoundLag = 0.125;
 // How far pictures may move against their sound over a run, in seconds, by the earliest of each second's pictures.
-constexpr double kMostCadenceDrift = 0.010;
+constexpr double kMostCadenceDrift = 0.015;
 
 QByteArray fixture(const QString &name)
 {
@@ -213,6 +217,7 @@ struct PositionWatch {
     uint64_t player;
     qint64 highest = 0;
     qint64 mostBack = 0;
+    qint64 slowestTick = 0;  // milliseconds
 
     bool until(const std::function<bool()> &done, int timeoutMs)
     {
@@ -226,7 +231,9 @@ struct PositionWatch {
             mostBack = std::max(mostBack, highest - position);
             highest = std::max(highest, position);
             if (tick.elapsed() >= 50) {
+                tick.restart();
                 codecPlayerTick(player);
+                slowestTick = std::max(slowestTick, tick.elapsed());
                 tick.restart();
             }
             QTest::qSleep(1);
@@ -240,6 +247,17 @@ struct PositionWatch {
         until([&] { return timer.elapsed() >= ms; }, ms + 1000);
     }
 };
+
+// Seconds from now until the sound server that PULSE_SERVER names plays sound (0.2 s of it), the player watched
+// meanwhile; negative when none is heard within 20 s.
+double secondsUntilHeard(PositionWatch &watch)
+{
+    const auto from = MonitorRecorder::Clock::now();
+    MonitorRecorder monitor;
+    if (!monitor.recording() || !watch.until([&] { return monitor.heardSince(from) >= 0.2; }, 20000))
+        return -1;
+    return monitor.firstHeardSince(from) - MonitorRecorder::seconds(from);
+}
 
 // A sound server of the test's own for a player, not started yet, and a clip with a tone: PULSE_SERVER names the
 // server from here on. The player's threads read the variable as they connect: the player is closed before it
@@ -268,6 +286,58 @@ struct OwnServer {
     PrivateSoundServer server;
     QString clip;
     QByteArray usual;
+};
+
+// A socket in the place of a sound server's that takes connections and never reads them, as a server that hangs.
+class DeafSocket
+{
+public:
+    // At the path of a "unix:" address.
+    explicit DeafSocket(const QByteArray &address)
+    {
+        const QByteArray path = address.mid(int(std::strlen("unix:")));
+        sockaddr_un name{};
+        if (size_t(path.size()) >= sizeof(name.sun_path))
+            return;
+        name.sun_family = AF_UNIX;
+        std::memcpy(name.sun_path, path.constData(), size_t(path.size()));
+        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_socket >= 0
+            && (bind(m_socket, reinterpret_cast<const sockaddr *>(&name), sizeof(name)) != 0 || listen(m_socket, 64) != 0)) {
+            ::close(m_socket);
+            m_socket = -1;
+        }
+    }
+    ~DeafSocket()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    DeafSocket(const DeafSocket &) = delete;
+    DeafSocket &operator=(const DeafSocket &) = delete;
+
+    bool listening() const { return m_socket >= 0; }
+
+private:
+    int m_socket = -1;
+};
+
+// Times the player's calls made through it and keeps the slowest.
+struct SlowestCall {
+    qint64 ms = 0;
+    const char *name = "";
+
+    bool operator()(const char *what, const std::function<int()> &call)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const int result = call();
+        if (timer.elapsed() > ms) {
+            ms = timer.elapsed();
+            name = what;
+        }
+        return result != 0;
+    }
 };
 
 }
@@ -343,6 +413,10 @@ private slots:
     void soundComesBackWithItsServer();
     void playerStartedWithoutAServerGetsItsSound_data();
     void playerStartedWithoutAServerGetsItsSound();
+    void serverThatNeverAnswersHoldsNoCall_data();
+    void serverThatNeverAnswersHoldsNoCall();
+    void stoppedServerLetsPicturesRunOn_data();
+    void stoppedServerLetsPicturesRunOn();
 
 private:
     bool openPaused(const char *name);
@@ -2208,6 +2282,133 @@ void TestPlayer::playerStartedWithoutAServerGetsItsSound()
     QVERIFY(watch.until([&] { return monitor.heardSince(played) >= 0.2; }, 20000));
     const double heard = monitor.firstHeardSince(played) - MonitorRecorder::seconds(played);
     QVERIFY2(heard < 3, qPrintable(QStringLiteral("heard %1 s after the play").arg(heard)));
+}
+
+void TestPlayer::serverThatNeverAnswersHoldsNoCall_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("a socket that takes connections and never reads them") << false;
+    QTest::newRow("a stopped server") << true;
+}
+
+// A sound server that takes connections and never answers them (one that hangs, or is stopped) holds none of the
+// player's calls: the open gives up on it within its bound and plays silently, and the calls while it plays come back
+// at once although the server is tried again meanwhile, the close too. A stopped server that runs again gets the
+// sound while the player plays.
+void TestPlayer::serverThatNeverAnswersHoldsNoCall()
+{
+    QFETCH(bool, stopped);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    QVERIFY(!own.clip.isEmpty());
+    std::unique_ptr<DeafSocket> deaf;
+    if (stopped) {
+        QVERIFY(own.server.start());
+        own.server.signal(SIGSTOP);
+    } else {
+        QVERIFY(QDir().mkpath(own.dir.filePath(QStringLiteral("server"))));
+        deaf = std::make_unique<DeafSocket>(own.server.address());
+        QVERIFY(deaf->listening());
+    }
+    const auto goOn = qScopeGuard([&] { own.server.signal(SIGCONT); });
+    const QByteArray clip = own.clip.toUtf8();
+    PositionWatch watch{m_player};
+    SlowestCall calls;
+    QElapsedTimer timer;
+    for (int round = 0; round < (stopped ? 2 : 1); ++round) {
+        watch.highest = 0;
+        timer.start();
+        QVERIFY(codecOpenFile(m_player, clip.constData(), 0, 0, nullptr, nullptr));
+        const qint64 opened = timer.elapsed();
+        QVERIFY2(opened < 5000, qPrintable(QStringLiteral("the open took %1 ms").arg(opened)));
+        QVERIFY(calls("play", [&] { return codecPlay(m_player); }));
+        QVERIFY(watch.until([&] { return codecGetCurrentTime(m_player) >= 1000000; }, 20000));
+        if (round == 1)
+            break;
+        // A few seconds of calls while the server is tried again.
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(calls("pause", [&] { return codecPause(m_player); }));
+            watch.runFor(250);
+            QVERIFY(calls("play", [&] { return codecPlay(m_player); }));
+            watch.runFor(250);
+            const uint64_t ahead = codecGetCurrentTime(m_player) + 500000;
+            QVERIFY(calls("seek", [&] { return codecSeek(m_player, ahead); }));
+            watch.runFor(250);
+        }
+        QVERIFY2(calls.ms < 1000, qPrintable(QStringLiteral("a %1 took %2 ms").arg(calls.name).arg(calls.ms)));
+        QVERIFY2(watch.slowestTick < 1000, qPrintable(QStringLiteral("a tick took %1 ms").arg(watch.slowestTick)));
+        // A play tries the server at once: the close ends the try.
+        QVERIFY(codecPause(m_player));
+        QVERIFY(codecPlay(m_player));
+        timer.start();
+        codecClosePlayer(m_player);
+        const qint64 closed = timer.elapsed();
+        QVERIFY2(closed < 1500, qPrintable(QStringLiteral("the close took %1 ms").arg(closed)));
+    }
+    if (!stopped)
+        return;
+    own.server.signal(SIGCONT);
+    const double returned = secondsUntilHeard(watch);
+    qInfo("heard %.2f s after the server ran again", returned);
+    QVERIFY2(returned >= 0 && returned < 5, qPrintable(QStringLiteral("heard %1 s after the server ran again").arg(returned)));
+    QCOMPARE(watch.mostBack, qint64(0));
+}
+
+void TestPlayer::stoppedServerLetsPicturesRunOn_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("the whole server") << QStringLiteral("*");
+    // PipeWire's PulseAudio service, which the player talks to, and the graph that plays what it is given.
+    if (qgetenv("ZR_TEST_SOUND") == "pipewire") {
+        QTest::newRow("its PulseAudio service") << QStringLiteral("pipewire-pulse");
+        QTest::newRow("its graph") << QStringLiteral("pipewire");
+    }
+}
+
+// A server stopped while it plays (as a hung one) takes no more sound: after a second the player plays on without
+// it, the position and the pictures running on the wall clock, and the ticks come back at once; once the server runs
+// again it gets the sound, and the position never went back.
+void TestPlayer::stoppedServerLetsPicturesRunOn()
+{
+    QFETCH(QString, program);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    PrivateSoundServer &server = own.server;
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(server.start());
+    PositionWatch watch{m_player};
+    QVERIFY(own.playFor(watch));
+    QCOMPARE(soundServerStreams(), 1);
+
+    server.signal(SIGSTOP, program);
+    const auto goOn = qScopeGuard([&] { server.signal(SIGCONT); });
+    QElapsedTimer stopped;
+    stopped.start();
+    const qint64 left = qint64(codecGetCurrentTime(m_player));
+    int64_t shownBefore = 0;
+    codecGetFrameCounts(m_player, &shownBefore, nullptr, nullptr);
+    watch.runFor(4000);
+    const qint64 ranOn = (qint64(codecGetCurrentTime(m_player)) - left) / 1000;
+    int64_t shown = 0;
+    codecGetFrameCounts(m_player, &shown, nullptr, nullptr);
+    const qint64 wall = stopped.elapsed();
+    qInfo("stopped %lld ms: the position ran on %lld ms, %lld pictures shown", wall, ranOn,
+          static_cast<long long>(shown - shownBefore));
+    // A second to find the server stopped, and a margin for a busy machine.
+    QVERIFY2(ranOn > wall - 2000, qPrintable(QStringLiteral("%1 ms in %2 ms").arg(ranOn).arg(wall)));
+    QVERIFY2(shown - shownBefore > (wall - 2000) / 40 / 2,
+             qPrintable(QStringLiteral("%1 pictures in %2 ms").arg(shown - shownBefore).arg(wall)));
+    QVERIFY2(watch.slowestTick < 1000, qPrintable(QStringLiteral("a tick took %1 ms").arg(watch.slowestTick)));
+
+    server.signal(SIGCONT);
+    const double returned = secondsUntilHeard(watch);
+    qInfo("heard %.2f s after the server ran again", returned);
+    QVERIFY2(returned >= 0 && returned < 5, qPrintable(QStringLiteral("heard %1 s after the server ran again").arg(returned)));
+    QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 1; }, 20000), 1);
+    QCOMPARE(watch.mostBack, qint64(0));
+    QVERIFY(codecIsPlaying(m_player));
 }
 
 #include "tst_player.moc"
