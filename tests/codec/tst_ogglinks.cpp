@@ -28,7 +28,8 @@ bool ofTheLinks(double length, double sum, int links)
     return length >= sum - 0.01 && length <= sum + links * kWholeLastPacket;
 }
 
-// The sum of the lengths ffprobe reads of a chain's links, each file alone, written beside the chain as it was made.
+// The sum of the lengths ffprobe reads of a chain's links (or ffmpeg decodes, of a damaged one), each file alone,
+// written beside the chain as it was made.
 double linksLength(const QString &file)
 {
     QFile sum(QString::fromUtf8(fixture(file)) + QStringLiteral(".length"));
@@ -193,6 +194,10 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     QTest::newRow("Vorbis in the middle, no granule positions") << QStringLiteral("chainnogranules.ogg") << 3 << 12.0;
     QTest::newRow("Speex headers alone, then Speex") << QStringLiteral("chainspeexheaders.ogg") << 4 << 6.0;
     QTest::newRow("Opus headers alone, then Opus") << QStringLiteral("chainopusheaders.ogg") << 4 << 6.0195;
+    // Opus of 3.5 s whose last page, holding its last half second, states the position of the page before: alone,
+    // and between links of 2 s.
+    QTest::newRow("Opus alone, its last page short") << QStringLiteral("opusshortend.opus") << 1 << 3.5065;
+    QTest::newRow("Opus in the middle, its last page short") << QStringLiteral("chainopusshortend.ogg") << 3 << 7.5195;
     QTest::newRow("Theora alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 1 << 2.0;
 }
 
@@ -260,6 +265,13 @@ void TestOggLinks::seeksLandInTheirLink_data()
     QTest::newRow("the Vorbis link without granule positions") << QStringLiteral("chainnogranules.ogg") << 6.0 << 880;
     QTest::newRow("the second Opus link after headers alone") << QStringLiteral("chainopusheaders.ogg") << 3.0 << 880;
     QTest::newRow("the last Speex link after headers alone") << QStringLiteral("chainspeexheaders.ogg") << 5.0 << 1320;
+    // Its last half second at 880 Hz, which the demuxer would cut at the short position.
+    QTest::newRow("Opus alone whose last page is short, its last page") << QStringLiteral("opusshortend.opus") << 3.0
+                                                                        << 880;
+    QTest::newRow("the Opus link whose last page is short, its last page") << QStringLiteral("chainopusshortend.ogg")
+                                                                           << 5.0 << 880;
+    QTest::newRow("the Opus link ending at 0 with packets refused, its last page")
+        << QStringLiteral("chainopusrefused.ogg") << 4.95 << 880;
 }
 
 void TestOggLinks::seeksLandInTheirLink()
@@ -295,6 +307,8 @@ void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
     QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2;
     QTest::newRow("Speex headers alone, then three Speex") << QStringLiteral("chainspeexheaders.ogg") << 4;
     QTest::newRow("Opus headers alone, then three Opus") << QStringLiteral("chainopusheaders.ogg") << 4;
+    // The middle link's last page states 0 and holds packets the decoder refuses: it lasts what the others give.
+    QTest::newRow("Opus, Opus with packets refused, Opus") << QStringLiteral("chainopusrefused.ogg") << 3;
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength()
@@ -345,6 +359,8 @@ void TestOggLinks::playCrossesAJoinToTheEnd_data()
                                                             << 880 << 0.0;
     QTest::newRow("Opus after headers alone into the next") << QStringLiteral("chainopusheaders.ogg") << 1.5 << 2.0065
                                                            << 880 << 0.0;
+    QTest::newRow("Opus whose last page is short into the last link") << QStringLiteral("chainopusshortend.ogg") << 5.0
+                                                                     << 5.5265 << 1320 << 0.0;
 }
 
 void TestOggLinks::playCrossesAJoinToTheEnd()
