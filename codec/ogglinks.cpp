@@ -62,21 +62,33 @@ uint32_t be32(const unsigned char *p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-// The page checksum's CRC-32 (polynomial 0x04c11db7, unreflected) from crc on, over size bytes.
+// The page checksum's CRC-32 (polynomial 0x04c11db7, unreflected) from crc on, over size bytes: eight bytes a step,
+// by tables of what each byte adds with 0 to 7 bytes after it.
 uint32_t crcOf(uint32_t crc, const unsigned char *bytes, int64_t size)
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> made{};
+    static const std::array<std::array<uint32_t, 256>, 8> tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> made{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t crc = i << 24;
             for (int bit = 0; bit < 8; ++bit)
                 crc = crc & 0x80000000u ? crc << 1 ^ 0x04c11db7u : crc << 1;
-            made[i] = crc;
+            made[0][i] = crc;
         }
+        for (size_t k = 1; k < made.size(); ++k)
+            for (size_t i = 0; i < 256; ++i)
+                made[k][i] = made[k - 1][i] << 8 ^ made[0][made[k - 1][i] >> 24];
         return made;
     }();
-    for (int64_t i = 0; i < size; ++i)
-        crc = crc << 8 ^ table[crc >> 24 ^ bytes[i]];
+    const auto &t = tables;
+    int64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const unsigned char *p = bytes + i;
+        const uint32_t high = crc ^ be32(p);
+        crc = t[7][high >> 24] ^ t[6][high >> 16 & 0xff] ^ t[5][high >> 8 & 0xff] ^ t[4][high & 0xff] ^ t[3][p[4]]
+              ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; i < size; ++i)
+        crc = crc << 8 ^ t[0][crc >> 24 ^ bytes[i]];
     return crc;
 }
 
