@@ -275,12 +275,6 @@ public:
     // two before where they came, is a false one.
     void page(const Page &page, const unsigned char *body)
     {
-        // The same page again (its number and checksum) adds nothing: its packets play at the times they did.
-        const uint32_t checksum = le32(&page.header[kChecksum]);
-        if (pages > 0 && page.number == m_number && checksum == m_checksum)
-            return;
-        m_number = page.number;
-        m_checksum = checksum;
         ++pages;
         packets += page.ended;
         if (rate <= 0 || !body)
@@ -527,9 +521,6 @@ private:
     int64_t perPacket = 0;     // granules (Theora: frames) one packet holds at most
 
     Codec m_codec = Codec::Other;
-    // The number and checksum of the page before.
-    uint32_t m_number = 0;
-    uint32_t m_checksum = 0;
     int m_headers = 0; // Opus, Speex: the packets before the sound
     bool m_oneStream = true; // Opus: packets of one stream
     std::vector<unsigned char> m_identification;

@@ -199,8 +199,6 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     QTest::newRow("Opus alone, its last page short") << QStringLiteral("opusshortend.opus") << 1 << 3.5065;
     QTest::newRow("Opus in the middle, its last page short") << QStringLiteral("chainopusshortend.ogg") << 3 << 7.5195;
     QTest::newRow("Theora alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 1 << 2.0;
-    // 2 s of Theora whose page of eleven pictures is read twice, then the same unchanged.
-    QTest::newRow("Theora with a page twice, then Theora") << QStringLiteral("chaintheoratwice.ogg") << 2 << 4.0;
 }
 
 void TestOggLinks::lengthIsTheSumOfTheLinks()
