@@ -279,32 +279,21 @@ def ffprobe(path, *args):
     return streams
 
 
-def pictures_not_decoded(path):
-    """What the count of pictures decoded of an Ogg file's Theora stream misses: those stored as empty packets, each
-    repeating the picture before, which the demuxer passes none of, less those of a page read twice, which it passes
-    again at the times they had."""
+def repeated_pictures(path):
+    """The pictures of an Ogg file's Theora stream stored as empty packets: each repeats the picture before, and the
+    demuxer passes none of them on."""
     data = bytearray(open(path, 'rb').read())
     pages = oggpages.pages(data)
     serials = {page.serial for page in pages if page.begins and data[page.body:page.body + 7] == b'\x80theora'}
-    missed, before = 0, {}
-    for page in pages:
-        if page.serial not in serials:
-            continue
-        again = before.get(page.serial) == (page.sequence, data[page.at + 22:page.at + 26])
-        before[page.serial] = (page.sequence, data[page.at + 22:page.at + 26])
-        # The first run of a page that goes on with a packet ends that packet.
-        for _, size in page.packets()[1 if page.flags & 1 else 0:]:
-            if again and size > 0:
-                missed -= 1
-            elif not again and size == 0:
-                missed += 1
-    return missed
+    # The first run of a page that goes on with a packet ends that packet.
+    return sum(1 for page in pages if page.serial in serials
+               for _, size in page.packets()[1 if page.flags & 1 else 0:] if size == 0)
 
 
 def link_length(path):
     """The length of an Ogg file read alone, in seconds: the longer of its first sound decoded to the end and of its
-    first pictures counted at their rate (see pictures_not_decoded); None when ffmpeg cannot read it, or plays
-    it at a rate the library would not."""
+    first pictures counted at their rate, those decoded and those repeated; None when ffmpeg cannot read it, or
+    plays it at a rate the library would not."""
     streams = ffprobe(path, '-show_entries', 'stream=codec_type,sample_rate')
     if streams is None:
         return None
@@ -329,7 +318,7 @@ def link_length(path):
                           'stream=nb_read_frames,r_frame_rate')
         try:
             num, den = (int(n) for n in counted[0]['r_frame_rate'].split('/'))
-            length = max(length, (int(counted[0]['nb_read_frames']) + pictures_not_decoded(path)) * den / num)
+            length = max(length, (int(counted[0]['nb_read_frames']) + repeated_pictures(path)) * den / num)
         except (TypeError, KeyError, IndexError, ValueError, ZeroDivisionError):
             return None
     return length
