@@ -13,6 +13,11 @@ constexpr std::chrono::milliseconds kAnswerTime(2000);
 // The server's buffer and the sink's together, in blocks: room for a player's thread that a busy machine lets run
 // late, while the sound still follows a change (volume, seek) within a few blocks.
 constexpr int kBlocksQueued = 4;
+
+double steadyNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }
 
 PulseDevice::PulseDevice(Fill fill, std::function<void()> lost) : m_fill(std::move(fill)), m_onLost(std::move(lost))
@@ -70,6 +75,11 @@ bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool p
     m_lost = false;
     m_rate = rate;
     m_knowsLatency = false;
+    m_written = 0;
+    m_played.reset(steadyNow());
+    m_lastRead = -1;
+    m_cycle = 0;
+    m_inCycles = false;
     const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
     std::vector<std::string> sinks{sink};
     if (!sink.empty())
@@ -80,6 +90,9 @@ bool PulseDevice::open(int rate, int blockBytes, const std::string &sink, bool p
             break;
         pa_stream_set_state_callback(m_stream, &PulseDevice::streamChanged, this);
         pa_stream_set_write_callback(m_stream, &PulseDevice::writable, this);
+        pa_stream_set_latency_update_callback(m_stream, &PulseDevice::timingChanged, this);
+        pa_stream_set_underflow_callback(m_stream, &PulseDevice::restarted, this);
+        pa_stream_set_started_callback(m_stream, &PulseDevice::restarted, this);
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(kBlocksQueued * blockBytes);
@@ -130,6 +143,8 @@ void PulseDevice::setPaused(bool paused)
     if (m_stream && m_open) {
         if (pa_operation *op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
             pa_operation_unref(op);
+        // Corked, the sink stops taking the stream's sound: it is heard later than reported before.
+        m_played.reset(steadyNow());
     }
     pa_threaded_mainloop_unlock(m_loop);
 }
@@ -184,6 +199,43 @@ void PulseDevice::writable(pa_stream *, size_t bytes, void *self)
     }
 }
 
+void PulseDevice::timingChanged(pa_stream *stream, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    if (!timing || !timing->playing || timing->read_index_corrupt || !device->m_rate)
+        return;
+    // The report is stamped by the wall clock, the player's clocks are steady.
+    const auto now = std::chrono::system_clock::now();
+    const double steady = steadyNow();
+    const double stamped = double(timing->timestamp.tv_sec) + double(timing->timestamp.tv_usec) / 1e6;
+    const double wall = std::chrono::duration<double>(now.time_since_epoch()).count();
+    const double at = std::min(steady, steady - (wall - stamped));
+    // PulseAudio's place moves on between two reports, the sink's latency counting down; a server that stands still
+    // for a while between them (PipeWire's pulse service) reports once per graph cycle, and then the end of the
+    // cycle its sink took, which the sink plays during the next one: the place heard is one cycle back. A cycle is
+    // the least the read index moves by.
+    const int64_t moved = device->m_lastRead < 0 ? 0 : timing->read_index - device->m_lastRead;
+    if (moved > 0)
+        device->m_cycle = device->m_cycle > 0 ? std::min(device->m_cycle, moved) : moved;
+    if (device->m_lastRead >= 0 && moved == 0 && timing->sink_usec == device->m_lastSinkUsec
+        && at - device->m_lastReportAt >= 0.001 && !device->m_inCycles && device->m_cycle > 0) {
+        device->m_inCycles = true;
+        device->m_played.reset(at);
+    }
+    device->m_lastRead = timing->read_index;
+    device->m_lastSinkUsec = timing->sink_usec;
+    device->m_lastReportAt = at;
+    const double bytesPerSecond = double(device->m_rate) * AudioDecoder::kBytesPerFrame;
+    const int64_t back = device->m_inCycles ? device->m_cycle : 0;
+    device->m_played.report(double(timing->read_index - back) / bytesPerSecond - double(timing->sink_usec) / 1e6, at);
+}
+
+void PulseDevice::restarted(pa_stream *, void *self)
+{
+    static_cast<PulseDevice *>(self)->m_played.reset(steadyNow());
+}
+
 // Whole blocks only: what is left of a request comes with the next one.
 void PulseDevice::write(size_t bytes)
 {
@@ -191,12 +243,25 @@ void PulseDevice::write(size_t bytes)
         m_fill(m_buffer.data(), m_block, latency());
         if (pa_stream_write(m_stream, m_buffer.data(), size_t(m_block), nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return;
+        m_written += m_block;
         bytes -= size_t(m_block);
     }
+    askTiming();
+}
+
+void PulseDevice::askTiming()
+{
+    if (m_timingAsked && pa_operation_get_state(m_timingAsked) == PA_OPERATION_RUNNING)
+        return;
+    if (m_timingAsked)
+        pa_operation_unref(m_timingAsked);
+    m_timingAsked = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
 }
 
 double PulseDevice::latency()
 {
+    if (m_played.known())
+        return double(m_written) / (double(m_rate) * AudioDecoder::kBytesPerFrame) - m_played.at(steadyNow());
     pa_usec_t usec = 0;
     int negative = 0;
     if (pa_stream_get_latency(m_stream, &usec, &negative) == 0) {
@@ -234,10 +299,18 @@ bool PulseDevice::waitFor(const std::function<bool()> &done, std::chrono::millis
 void PulseDevice::dropStream()
 {
     m_open = false;
+    if (m_timingAsked) {
+        pa_operation_cancel(m_timingAsked);
+        pa_operation_unref(m_timingAsked);
+        m_timingAsked = nullptr;
+    }
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_started_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;

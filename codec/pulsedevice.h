@@ -1,6 +1,8 @@
 #ifndef RQ_PULSEDEVICE_H
 #define RQ_PULSEDEVICE_H
 
+#include "codec/playedposition.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
@@ -13,8 +15,9 @@ namespace rq {
 
 // A playback stream on the desktop's sound server (PulseAudio, or PipeWire's PulseAudio service), driven by a main
 // loop thread of its own that lives as long as the object: connections come and go on it. The server asks for
-// sound as it plays; each block is filled with the delay, as the server reports it at that moment, until the
-// block's first sample is heard. A server that goes away, or a stream the server ends, is noticed by their states
+// sound as it plays; each block is filled with the delay until the block's first sample is heard: by where the server's
+// timing reports say the stream is heard (PlayedPosition; one cycle back on a server that reports once per graph
+// cycle), asked for with each block; before the first of them, by the latency libpulse interpolates. A server that goes away, or a stream the server ends, is noticed by their states
 // and reported; connecting again is the owner's call.
 class PulseDevice
 {
@@ -49,9 +52,14 @@ private:
     static void streamChanged(pa_stream *stream, void *self);
     static void writable(pa_stream *stream, size_t bytes, void *self);
     static void timedOut(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
+    static void timingChanged(pa_stream *stream, void *self);
+    // An underrun, or the play after one: the position heard moves apart from what was reported.
+    static void restarted(pa_stream *stream, void *self);
     void write(size_t bytes);
-    // Seconds until a sample written now is heard: the server's report, interpolated since its last one.
+    // Seconds until a sample written now is heard.
     double latency();
+    // Asks the server for its timing unless an answer is still to come.
+    void askTiming();
     // Waits on the main loop, its lock held, until done() or the time is up; false when the time was up.
     bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit);
     void dropStream();
@@ -69,6 +77,17 @@ private:
     // The last latency the server's timing gave, for a moment when it gives none.
     double m_lastLatency = 0;
     bool m_knowsLatency = false;
+    // Bytes written since the stream opened: the place in the stream of the next block.
+    int64_t m_written = 0;
+    PlayedPosition m_played;
+    pa_operation *m_timingAsked = nullptr;
+    // The last report's read index, sink latency and time (steady seconds).
+    int64_t m_lastRead = -1;
+    pa_usec_t m_lastSinkUsec = 0;
+    double m_lastReportAt = 0;
+    // Bytes of one cycle of a server that reports once a cycle (m_inCycles), else the least the read index moved.
+    int64_t m_cycle = 0;
+    bool m_inCycles = false;
     bool m_timedOut = false;
     bool m_cancelled = false;
     // The stream opened and plays, corked or not.

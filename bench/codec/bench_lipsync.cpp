@@ -1,6 +1,8 @@
 // Lip sync on a sound server, ours or mpv's: plays a flash-and-beep clip (tests/codec/flashbeep.h) and pairs each
 // white picture, as handed over (our frame callback; mpv's terminal output as it writes it), with its tone as the
-// server's sink monitor hears it. Prints sound minus picture in milliseconds: median, min, max and the pairs.
+// server's sink monitor hears it. Prints sound minus picture in milliseconds: median, min, max and the number of pairs,
+// then how far the pictures and the tones lie off their cadence (tests/codec/flashbeep.h's offCadence): the median
+// and the largest magnitude of each; and the pairs on the error output.
 // Usage: bench_lipsync <clip> <period> <case> [mpv]
 // case: start, seek (to 20 s at 3 s), pause (at 3 s for 2 s, long enough to let the device go), speed<percent>,
 // delay200 (the sound set 200 ms after the pictures).
@@ -240,7 +242,20 @@ int main(int argc, char **argv)
     for (double offset : offsets)
         std::fprintf(stderr, "%.1f ", offset * 1000);
     std::fprintf(stderr, "\n");
-    std::printf("%.1f %.1f %.1f %zu\n", median(offsets) * 1000, *std::min_element(offsets.begin(), offsets.end()) * 1000,
-                *std::max_element(offsets.begin(), offsets.end()) * 1000, offsets.size());
+    // The cadence of the pictures and of the tones heard, at the speed played.
+    const double interval = period * 100 / (which.rfind("speed", 0) == 0 ? speedOf(which) : 100);
+    std::vector<double> tones;
+    for (double tone : recorder.onsets())
+        if (tone >= from)
+            tones.push_back(tone);
+    std::vector<double> pictures = offCadence(flashes, interval), heard = offCadence(tones, interval);
+    for (double &off : pictures)
+        off = std::abs(off);
+    for (double &off : heard)
+        off = std::abs(off);
+    std::printf("%.1f %.1f %.1f %zu %.1f %.1f %.1f %.1f\n", median(offsets) * 1000,
+                *std::min_element(offsets.begin(), offsets.end()) * 1000,
+                *std::max_element(offsets.begin(), offsets.end()) * 1000, offsets.size(), median(pictures) * 1000,
+                farthest(pictures) * 1000, median(heard) * 1000, farthest(heard) * 1000);
     return 0;
 }

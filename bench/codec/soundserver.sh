@@ -1,17 +1,30 @@
-# Sourced by the benchmarks on a sound server: makes $work, starts a private PulseAudio server there with a sink that
-# plays in real time, as on a desktop, points PULSE_SERVER at it, and ends the server and removes $work on exit.
+# Sourced by the benchmarks on a sound server: makes $work, starts a private sound server there with a sink that plays
+# in real time, as on a desktop (tests/soundserver.sh: PulseAudio, or PipeWire with its PulseAudio service when
+# ZR_BENCH_SOUND=pipewire), points PULSE_SERVER at it, and ends the server and removes $work on exit.
+# start_sound_server <pulseaudio|pipewire> ends the server before and starts that one.
 work=$(mktemp -d)
 server=
+stop_sound_server() {
+  [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; }
+  server=
+}
 cleanup() {
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  stop_sound_server
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir -p "$work/run" && chmod 700 "$work/run"
-HOME=$work XDG_RUNTIME_DIR=$work/run pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
-  --log-target=stderr --log-level=error -L "module-null-sink sink_name=out" \
-  -L "module-native-protocol-unix socket=$work/sound auth-anonymous=1" 2>/dev/null &
-server=$!
-export PULSE_SERVER=unix:$work/sound
-for _ in $(seq 300); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+start_sound_server() {
+  stop_sound_server
+  mkdir -p "$work/$1"
+  HOME=$work "$top/tests/soundserver.sh" "$1" "$work/$1" 2>/dev/null &
+  server=$!
+  export PULSE_SERVER=unix:$work/$1/sound
+  for _ in $(seq 300); do
+    pactl info 2>/dev/null | grep -qx "Default Sink: out" && return 0
+    sleep 0.1
+  done
+  echo "bench: the $1 sound server did not start" >&2
+  return 1
+}
+start_sound_server "${ZR_BENCH_SOUND:-pulseaudio}"

@@ -6,10 +6,11 @@ pair.py measure <recording.nut> <from> <to>
     monitor as 16-bit PCM (stream 1), both stamped by the wall clock. Prints one line per flash whose
     onset lies between <from> and <to> (seconds since the epoch):
         flash <onset> <sound minus picture in ms, or "-" when no beep is near>
-    and one line "beeps <count>".
+    one line "beep <onset>" per beep in that stretch, and one line "beeps <count>".
 pair.py table <folder>
     Reads <row>.<player>.<run>.pairs files written by "measure" (plus a line "dropped <count>" of the
-    pictures the player says it dropped) and prints a Markdown table.
+    pictures the player says it dropped) and prints a Markdown table: sound minus picture, and how far
+    the flashes and the beeps lie off their cadence (a flash every 2 s of the clip, at the row's speed).
 """
 
 import array
@@ -117,6 +118,9 @@ def measure(path, start, stop):
             print(f"flash {onset:.6f} {1000 * (nearest - onset):.1f}")
         else:
             print(f"flash {onset:.6f} -")
+    for onset in heard:
+        if start <= onset <= stop:
+            print(f"beep {onset:.6f}")
     print(f"beeps {sum(1 for t in heard if start - NEAR <= t <= stop + NEAR)}")
 
 
@@ -132,40 +136,62 @@ ROWS = [
     ("late", "control: the MP4 with its beeps 100 ms late"),
 ]
 PLAYERS = ("ours", "mpv")
+# Seconds between two flashes of a row, as played.
+INTERVALS = {"fast": 2 / 1.4, "slow": 2 / 0.6}
+
+
+def off_cadence(times, interval):
+    """Each time's distance from a cadence of one every interval, less the median of those: the magnitudes, in ms."""
+    if not times:
+        return []
+    off = [t - times[0] - round((t - times[0]) / interval) * interval for t in times]
+    middle = statistics.median(off)
+    return [1000 * abs(o - middle) for o in off]
 
 
 def read_runs(folder, row, player):
-    """Per run: the offsets of the paired flashes, the number of flashes seen and the pictures dropped."""
+    """Per run: the offsets of the paired flashes, the number of flashes seen, the pictures dropped, and the median
+    distance of the flashes and of the beeps from their cadence."""
     runs = []
+    interval = INTERVALS.get(row, 2)
     for name in sorted(glob.glob(os.path.join(folder, f"{row}.{player}.*.pairs"))):
-        offsets, seen, dropped = [], 0, "-"
+        offsets, seen, dropped, shown, heard = [], 0, "-", [], []
         with open(name) as lines:
             for line in lines:
                 fields = line.split()
                 if fields and fields[0] == "flash":
                     seen += 1
+                    shown.append(float(fields[1]))
                     if fields[2] != "-":
                         offsets.append(float(fields[2]))
+                elif fields and fields[0] == "beep":
+                    heard.append(float(fields[1]))
                 elif fields and fields[0] == "dropped":
                     dropped = fields[1]
-        runs.append((offsets, seen, dropped))
+        cadence = [statistics.median(off) if off else None
+                   for off in (off_cadence(shown, interval), off_cadence(heard, interval))]
+        runs.append((offsets, seen, dropped, cadence))
     return runs
 
 
 def summary(runs):
-    medians = [statistics.median(offsets) for offsets, _, _ in runs if offsets]
-    pooled = [value for offsets, _, _ in runs for value in offsets]
+    medians = [statistics.median(offsets) for offsets, _, _, _ in runs if offsets]
+    pooled = [value for offsets, _, _, _ in runs for value in offsets]
     if not pooled:
         return None
     median = statistics.median(pooled)
+    flashes = [cadence[0] for _, _, _, cadence in runs if cadence[0] is not None]
+    beeps = [cadence[1] for _, _, _, cadence in runs if cadence[1] is not None]
     return {
+        "flashes": statistics.median(flashes) if flashes else None,
+        "beeps": statistics.median(beeps) if beeps else None,
         "median": median,
         "low": min(medians),
         "high": max(medians),
         "runs": len(medians),
         "paired": len(pooled),
-        "seen": sum(seen for _, seen, _ in runs),
-        "dropped": " ".join(dropped for _, _, dropped in runs),
+        "seen": sum(seen for _, seen, _, _ in runs),
+        "dropped": " ".join(dropped for _, _, dropped, _ in runs),
         "outliers": [value for value in pooled if abs(value - median) > OUTLIER],
     }
 
@@ -178,11 +204,18 @@ def cell(figures):
     return f"{figures['median']:+.0f}"
 
 
+def cadence(figures):
+    if figures is None:
+        return "-"
+    return "/".join("-" if figures[key] is None else f"{figures[key]:.0f}" for key in ("flashes", "beeps"))
+
+
 def table(folder):
     print("| sound minus picture, ms: median of all pairs (run medians) | ours | mpv | ours − mpv "
           "| paired / flashes seen: ours, mpv | outliers (> 30 ms from the median): ours, mpv "
+          "| off cadence, ms, flashes/beeps (median of the runs' medians): ours; mpv "
           "| pictures dropped in each run: ours; mpv |")
-    print("|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|")
     found = {}
     for row, title in ROWS:
         figures = {player: summary(read_runs(folder, row, player)) for player in PLAYERS}
@@ -194,7 +227,8 @@ def table(folder):
         counts = ", ".join(f"{f['paired']}/{f['seen']}" if f else "0" for f in (ours, mpv))
         strays = ", ".join(" ".join(f"{v:+.0f}" for v in f["outliers"]) or "none" if f else "-" for f in (ours, mpv))
         drops = "; ".join(f["dropped"] if f else "-" for f in (ours, mpv))
-        print(f"| {title} | {cell(ours)} | {cell(mpv)} | {difference} | {counts} | {strays} | {drops} |")
+        cadences = "; ".join(cadence(f) for f in (ours, mpv))
+        print(f"| {title} | {cell(ours)} | {cell(mpv)} | {difference} | {counts} | {strays} | {cadences} | {drops} |")
     print()
     checks = [("late", "the method: the late control minus the plain clip", 100, 15),
               ("delay", "the delay row minus the plain clip", 200, None)]

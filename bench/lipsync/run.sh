@@ -2,7 +2,8 @@
 # Lip sync beside mpv: the sound minus the picture as a viewer meets them, in ms (negative: the sound comes first).
 # bench/lipsync/run.sh [build folder] (default: $ZR_BUILD_DIR, else this tree's build/) plays clips in that
 # folder's bin/ZRPlayer and in mpv, full screen on an Xvfb of its own with openbox, their sound going to a private
-# PulseAudio server with a null sink; everything runs in a temporary HOME. One ffmpeg process records the screen
+# sound server with a null sink (tests/soundserver.sh: PulseAudio, then PipeWire with its PulseAudio service); everything
+# runs in a temporary HOME. One ffmpeg process records the screen
 # (x11grab, 50 pictures a second, the middle of it shrunk to 16x9 grey) and the sink's monitor (pulse input) with
 # -copyts, both stamped by the wall clock. The clips (1280x720, 25 fps, 40 s) are black with one white picture at
 # 1 s, 3 s, 5 s ... and a 40 ms 1 kHz beep at the same times; each flash is paired with the nearest beep
@@ -12,13 +13,15 @@
 # must read about 100 ms above the plain MP4 for both players. Ours takes its keys (Alt+A, Ctrl+F, Space,
 # Shift+F, Shift+D) and the dialog from xdotool; mpv gets --fs and the same changes through its IPC socket.
 # ZR_BENCH_RUNS rounds (3), ZR_LIPSYNC_ROWS picks rows (start seek pause webm ts fast slow delay late),
-# ZR_LIPSYNC_KEEP names a folder that keeps each run's pairs and player's log, ZR_LIPSYNC_RATE the screen's
-# pictures a second (50).
+# ZR_LIPSYNC_SERVERS the servers (pulseaudio pipewire), ZR_LIPSYNC_KEEP names a folder that keeps each run's pairs and
+# player's log (a folder per server), ZR_LIPSYNC_RATE the screen's pictures a second (50).
+# Besides sound minus picture, the table gives how far the flashes and the beeps lie off their cadence: a clock that
+# runs unevenly moves the pictures off it while the sound keeps it.
 # At 50, the 100 grabs between two flashes put every flash of a run at the same phase of the grabs: a flash's onset
 # is taken halfway between the last dark and the first bright grab, so a run's figure is off by up to 10 ms either
 # way, the same for all its flashes, and steps by 20 ms where the phase drifts across a grab. At 50.1 the phase
 # moves 4 ms a flash and the error averages out over five flashes.
-# A round takes about 15 minutes.
+# A round takes about 15 minutes on each server.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -27,6 +30,7 @@ player=$build/bin/ZRPlayer
 runs=${ZR_BENCH_RUNS:-3}
 rate=${ZR_LIPSYNC_RATE:-50}
 read -ra rows <<<"${ZR_LIPSYNC_ROWS:-start seek pause webm ts fast slow delay late}"
+read -ra servers <<<"${ZR_LIPSYNC_SERVERS:-pulseaudio pipewire}"
 [ -x "$player" ] || { echo "bench/lipsync: no $player (build ZRPlayer first)" >&2; exit 1; }
 began=$(date +%s)
 
@@ -81,13 +85,18 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
 waits 30 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
   { echo "bench/lipsync: openbox did not start" >&2; exit 1; }
-export PULSE_SERVER=unix:$work/home/run/sound
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --log-target=stderr --log-level=error \
-  -L "module-null-sink sink_name=out" -L "module-native-protocol-unix socket=$work/home/run/sound auth-anonymous=1" \
-  2>"$work/pulse.log" &
-server=$!
-waits 60 pactl info || { echo "bench/lipsync: the sound server did not start:" >&2; cat "$work/pulse.log" >&2; exit 1; }
 xdotool mousemove 1279 719
+
+# start_server <pulseaudio|pipewire>: ends the server before, if any, and starts this one with its null sink "out".
+start_server() {
+  [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; }
+  mkdir -p "$work/$1"
+  "$top/tests/soundserver.sh" "$1" "$work/$1" >"$work/$1.log" 2>&1 &
+  server=$!
+  export PULSE_SERVER=unix:$work/$1/sound
+  waits 60 bash -c 'pactl info | grep -qx "Default Sink: out"' ||
+    { echo "bench/lipsync: the sound server did not start:" >&2; cat "$work/$1/$1.log" >&2; exit 1; }
+}
 
 # The clips: a white picture and a beep every 2 s from 1 s on; the control's beeps come 100 ms after its flashes.
 length=40
@@ -235,31 +244,40 @@ echo "## Lip sync beside mpv"
 echo
 echo "$(date +%F): $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start; build $build;"
 echo "$(mpv --version | head -1 | cut -d' ' -f1-2), $(ffmpeg -version | head -1 | cut -d' ' -f1-3); $runs runs;" \
-  "the screen grabbed $rate times a second; rows: ${rows[*]}."
-for run in $(seq "$runs"); do
-  for row in "${rows[@]}"; do
-    for who in ours mpv; do
-      name=$row.$who.$run
-      record "$work/$name.nut"
-      # A step that fails (a window that never shows) leaves fewer flashes, not a broken bench.
-      "play_$who" "$row" "$(clip_of "$row")" "$work/$name.log" || echo "bench/lipsync: $name: a step failed" >&2
-      stop_recording
-      python3 "$here/pair.py" measure "$work/$name.nut" "$from" "$to" >"$work/pairs/$name.pairs" ||
-        echo "bench/lipsync: $name: the recording could not be read" >&2
-      echo "dropped $(dropped "$who" "$work/$name.log")" >>"$work/pairs/$name.pairs"
-      if ! grep -q '^flash' "$work/pairs/$name.pairs"; then
-        echo "bench/lipsync: $name: no flash seen; the player's log ends:" >&2
-        tail -5 "$work/$name.log" >&2
-      fi
-      cp "$work/$name.log" "$work/pairs/$name.log"
-      rm -f "$work/$name.nut"
+  "the screen grabbed $rate times a second; rows: ${rows[*]}; servers: ${servers[*]}."
+for kind in "${servers[@]}"; do
+  start_server "$kind"
+  pairs=$work/pairs/$kind
+  mkdir -p "$pairs"
+  for run in $(seq "$runs"); do
+    for row in "${rows[@]}"; do
+      for who in ours mpv; do
+        name=$row.$who.$run
+        record "$work/$name.nut"
+        # A step that fails (a window that never shows) leaves fewer flashes, not a broken bench.
+        "play_$who" "$row" "$(clip_of "$row")" "$work/$name.log" || echo "bench/lipsync: $kind $name: a step failed" >&2
+        stop_recording
+        python3 "$here/pair.py" measure "$work/$name.nut" "$from" "$to" >"$pairs/$name.pairs" ||
+          echo "bench/lipsync: $kind $name: the recording could not be read" >&2
+        echo "dropped $(dropped "$who" "$work/$name.log")" >>"$pairs/$name.pairs"
+        if ! grep -q '^flash' "$pairs/$name.pairs"; then
+          echo "bench/lipsync: $kind $name: no flash seen; the player's log ends:" >&2
+          tail -5 "$work/$name.log" >&2
+        fi
+        cp "$work/$name.log" "$pairs/$name.log"
+        rm -f "$work/$name.nut"
+      done
     done
+    echo "$kind: run $run done at load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
   done
-  echo "run $run done at load $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg); $(( ($(date +%s) - began) / 60 )) minutes in all."
-echo
-python3 "$here/pair.py" table "$work/pairs"
+for kind in "${servers[@]}"; do
+  echo
+  echo "### On $kind"
+  echo
+  python3 "$here/pair.py" table "$work/pairs/$kind"
+done
 if [ -n "${ZR_LIPSYNC_KEEP:-}" ]; then
-  mkdir -p "$ZR_LIPSYNC_KEEP" && cp "$work"/pairs/* "$ZR_LIPSYNC_KEEP"/
+  mkdir -p "$ZR_LIPSYNC_KEEP" && cp -r "$work"/pairs/* "$ZR_LIPSYNC_KEEP"/
 fi

@@ -84,4 +84,27 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// How far each of `times` (seconds, in order) lies off a cadence of one every `interval` seconds: each time less its
+// place on the cadence, the median of those taken off. A clock that runs unevenly moves the times off their cadence
+// while the medium keeps it.
+inline std::vector<double> offCadence(const std::vector<double> &times, double interval)
+{
+    std::vector<double> off;
+    for (double t : times)
+        off.push_back(times.empty() ? 0 : t - times[0] - std::round((t - times[0]) / interval) * interval);
+    const double middle = median(off);
+    for (double &o : off)
+        o -= middle;
+    return off;
+}
+
+// The largest of the magnitudes.
+inline double farthest(const std::vector<double> &values)
+{
+    double most = 0;
+    for (double v : values)
+        most = std::max(most, std::abs(v));
+    return most;
+}
+
 #endif

@@ -12,9 +12,12 @@
 #include <vector>
 
 // Records what the default sink of a sound server plays, through its monitor, and stamps each sample with the
-// steady-clock time at which the server says the sink played it: the time the sample is read, less the record
-// stream's latency (negative for a monitor when the sink plays it later than it hands it over). Finds where tones
-// start after a silence. The server is the one PULSE_SERVER names.
+// steady-clock time at which the server says the sink played it. The server's timing reports, asked for as the
+// sound comes, each say how far the monitor had got at a moment (its write index, with the source's latency and less
+// the sink's: negative for a monitor when the sink plays later than it hands over). A report may come a while after
+// that place was reached (PipeWire's pulse service answers with the place of its last graph cycle, up to a quantum
+// before), never before: the freshest reports around a sample, those that put the monitor furthest on for their
+// time, give its time. Finds where tones start after a silence. The server is the one PULSE_SERVER names.
 class MonitorRecorder
 {
 public:
@@ -43,9 +46,12 @@ public:
         if (m_stream) {
             pa_stream_set_state_callback(m_stream, &MonitorRecorder::signal, m_loop);
             pa_stream_set_read_callback(m_stream, &MonitorRecorder::readable, this);
+            pa_stream_set_latency_update_callback(m_stream, &MonitorRecorder::timingChanged, this);
             pa_buffer_attr attr{};
             attr.maxlength = uint32_t(-1);
-            attr.fragsize = 48000 * 2 / 100;
+            // 1024 samples, a desktop's PipeWire quantum: asking for less would make the server's cycles shorter
+            // than a player meets them there.
+            attr.fragsize = 1024 * 2;
             // The sink's own rate, so that no resampler delays what is recorded. A monitor asking for a short
             // latency keeps its sink at a short one too: a sink without a stream otherwise plays seconds ahead at
             // a time, and the sound it then lets go of when a stream comes is missing from the monitor, whose
@@ -67,6 +73,8 @@ public:
     {
         if (m_running)
             pa_threaded_mainloop_stop(m_loop);
+        if (m_asked)
+            pa_operation_unref(m_asked);
         if (m_stream) {
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
@@ -87,13 +95,12 @@ public:
     // Steady-clock seconds at which a tone started after at least `quiet` seconds of silence.
     std::vector<double> onsets(double quiet = 0.2) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<double> found;
         double lastLoud = -1e9;
-        for (const Loud &loud : m_loud) {
-            if (loud.at - lastLoud >= quiet)
-                found.push_back(loud.at);
-            lastLoud = loud.at;
+        for (double at : loudTimes()) {
+            if (at - lastLoud >= quiet)
+                found.push_back(at);
+            lastLoud = at;
         }
         return found;
     }
@@ -102,10 +109,9 @@ public:
     double firstHeardSince(Clock::time_point from) const
     {
         const double since = seconds(from);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const Loud &loud : m_loud)
-            if (loud.at >= since)
-                return loud.at;
+        for (double at : loudTimes())
+            if (at >= since)
+                return at;
         return -1;
     }
 
@@ -113,13 +119,12 @@ public:
     double heardSince(Clock::time_point from) const
     {
         const double since = seconds(from);
-        std::lock_guard<std::mutex> lock(m_mutex);
         double last = -1;
         int count = 0;
-        for (const Loud &loud : m_loud) {
-            if (loud.at < since || std::floor(loud.at * 1000) == last)
+        for (double at : loudTimes()) {
+            if (at < since || std::floor(at * 1000) == last)
                 continue;
-            last = std::floor(loud.at * 1000);
+            last = std::floor(at * 1000);
             ++count;
         }
         return count / 1000.0;
@@ -131,8 +136,12 @@ private:
     // A sample over about a quarter of a test tone's level.
     static constexpr int kLoud = 1000;
 
-    struct Loud {
-        double at;  // steady-clock seconds
+    // The reports around a sample that weigh in its time, seconds either side.
+    static constexpr double kAround = 0.5;
+
+    struct Report {
+        double at;    // steady-clock seconds
+        double lead;  // the place the monitor had reached then, in seconds of its sound, less `at`
     };
 
     static void signal(pa_context *, void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
@@ -144,28 +153,70 @@ private:
         const void *data = nullptr;
         size_t bytes = 0;
         while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
-            const double now = seconds(Clock::now());
-            pa_usec_t latency = 0;
-            int negative = 0;
-            if (data && pa_stream_get_latency(stream, &latency, &negative) == 0)
-                recorder->take(static_cast<const int16_t *>(data), bytes / 2,
-                               now - (negative ? -1.0 : 1.0) * double(latency) / 1e6);
+            // A hole (no data) still takes its place in the sound.
+            recorder->take(static_cast<const int16_t *>(data), bytes / 2);
             pa_stream_drop(stream);
         }
+        if (recorder->m_asked && pa_operation_get_state(recorder->m_asked) == PA_OPERATION_RUNNING)
+            return;
+        if (recorder->m_asked)
+            pa_operation_unref(recorder->m_asked);
+        recorder->m_asked = pa_stream_update_timing_info(stream, nullptr, nullptr);
     }
 
-    // Keeps the time of each loud sample that follows a quiet millisecond or more, and of the loud ones a
+    static void timingChanged(pa_stream *stream, void *self)
+    {
+        auto *recorder = static_cast<MonitorRecorder *>(self);
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+        if (!timing || timing->write_index_corrupt)
+            return;
+        // Stamped by the wall clock.
+        const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const double stamped = double(timing->timestamp.tv_sec) + double(timing->timestamp.tv_usec) / 1e6;
+        const double at = seconds(Clock::now()) - (wall - stamped);
+        const double reached = double(timing->write_index) / 2 / pa_stream_get_sample_spec(stream)->rate
+                               + (double(timing->source_usec) - double(timing->sink_usec)) / 1e6;
+        std::lock_guard<std::mutex> lock(recorder->m_mutex);
+        recorder->m_reports.push_back({at, reached - at});
+    }
+
+    // Keeps the place of each loud sample that follows a quiet millisecond or more, and of the loud ones a
     // millisecond apart, which is all a tone's start and length need.
-    void take(const int16_t *samples, size_t count, double first)
+    void take(const int16_t *samples, size_t count)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; samples && i < count; ++i) {
             if (std::abs(int(samples[i])) < kLoud)
                 continue;
-            const double at = first + double(i) / m_rate;
-            if (m_loud.empty() || at - m_loud.back().at >= 0.001)
-                m_loud.push_back({at});
+            const int64_t place = m_read + int64_t(i);
+            if (m_loud.empty() || place - m_loud.back() >= int64_t(m_rate / 1000))
+                m_loud.push_back(place);
         }
+        m_read += int64_t(count);
+    }
+
+    // The steady-clock seconds of each loud sample kept: its place less the freshest lead of the reports around it.
+    std::vector<double> loudTimes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> times;
+        if (m_reports.empty())
+            return times;
+        size_t from = 0;
+        for (int64_t loud : m_loud) {
+            const double place = double(loud) / m_rate;
+            // Roughly when it was heard, by the report nearest in place; then the freshest around that time.
+            double lead = m_reports[from].lead;
+            while (from + 1 < m_reports.size() && m_reports[from + 1].at + m_reports[from + 1].lead <= place)
+                lead = m_reports[++from].lead;
+            const double near = place - lead;
+            auto report = std::lower_bound(m_reports.begin(), m_reports.end(), near - kAround,
+                                           [](const Report &r, double at) { return r.at < at; });
+            for (; report != m_reports.end() && report->at <= near + kAround; ++report)
+                lead = std::max(lead, report->lead);
+            times.push_back(place - lead);
+        }
+        return times;
     }
 
     pa_threaded_mainloop *m_loop = nullptr;
@@ -174,8 +225,11 @@ private:
     bool m_running = false;
     bool m_recording = false;
     unsigned m_rate = 48000;
+    pa_operation *m_asked = nullptr;
     mutable std::mutex m_mutex;
-    std::vector<Loud> m_loud;
+    int64_t m_read = 0;  // samples read
+    std::vector<int64_t> m_loud;  // places of loud samples
+    std::vector<Report> m_reports;
 };
 
 #endif

@@ -3,11 +3,14 @@
 
 #include "codec/rqcodec.h"
 
+#include <chrono>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // A frame callback for the fixtures whose pictures show their number in binary: sixteen blocks in rows of four
-// from the top left, block i white when bit i is set. Keeps the numbers shown, in order.
+// from the top left, block i white when bit i is set. Keeps the numbers shown, in order, and when each was handed
+// over (steady-clock seconds).
 class NumberedPictures
 {
 public:
@@ -22,9 +25,11 @@ public:
             if (luma[y * stride + x] > 128)
                 number |= 1 << bit;
         }
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         auto *self = static_cast<NumberedPictures *>(context);
         std::lock_guard<std::mutex> lock(self->m_mutex);
         self->m_shown.push_back(number);
+        self->m_at.push_back(now);
         return 1;
     }
 
@@ -32,6 +37,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_shown.clear();
+        m_at.clear();
     }
     int count() const
     {
@@ -51,9 +57,21 @@ public:
         return std::vector<int>(m_shown.begin() + std::min<size_t>(size_t(from), m_shown.size()), m_shown.end());
     }
 
+    // When each picture handed over at or after `from` (steady-clock seconds) was, and its number.
+    std::vector<std::pair<double, int>> timesSince(double from) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::pair<double, int>> times;
+        for (size_t i = 0; i < m_shown.size(); ++i)
+            if (m_at[i] >= from)
+                times.emplace_back(m_at[i], m_shown[i]);
+        return times;
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::vector<int> m_shown;
+    std::vector<double> m_at;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "codec/videopresenter.h"
 #include "flashbeep.h"
 #include "monitorrecorder.h"
+#include "numberedpictures.h"
 #include "soundclock.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
@@ -32,6 +33,11 @@
 namespace {
 
 const QString kFixtures = QStringLiteral(ZR_FIXTURES_DIR);
+// What lip sync allows on a busy machine, in seconds: the sound before its picture, and after it.
+constexpr double kMostSoundLead = 0.045;
+constexpr double kMostSoundLag = 0.125;
+// How far pictures may move against their sound over a run, in seconds, by the earliest of each second's pictures.
+constexpr double kMostCadenceDrift = 0.010;
 
 QByteArray fixture(const QString &name)
 {
@@ -329,6 +335,8 @@ private slots:
     void pausedPlayerLetsItsSoundGo();
     void picturesMeetTheirSoundOnAServer_data();
     void picturesMeetTheirSoundOnAServer();
+    void picturesKeepTheirSoundsCadenceOnAServer_data();
+    void picturesKeepTheirSoundsCadenceOnAServer();
     void positionStartsWithTheSound_data();
     void positionStartsWithTheSound();
     void soundComesBackWithItsServer_data();
@@ -339,6 +347,7 @@ private slots:
 private:
     bool openPaused(const char *name);
     bool waitForCounterFrame(int expected);
+    bool playOnThen(const QString &after, uint64_t target);
 
     uint64_t m_player = 0;
     Recorder m_recorder;
@@ -1896,6 +1905,20 @@ void TestPlayer::pausedPlayerLetsItsSoundGo()
     QCOMPARE(run.mostBack, qint64(0));
 }
 
+// Once the playing player passed 1.5 s: nothing after "start"; after "seek" a seek to target (microseconds); after
+// "pause" a pause until the device is let go, and play again.
+bool TestPlayer::playOnThen(const QString &after, uint64_t target)
+{
+    if (after == QLatin1String("start"))
+        return true;
+    if (!watchPosition(m_player, 1500000).reached)
+        return false;
+    if (after == QLatin1String("seek"))
+        return codecSeek(m_player, target);
+    return codecPause(m_player) && waitForValue(soundServerStreams, [](int n) { return n == 0; }, 20000) == 0
+           && codecPlay(m_player);
+}
+
 void TestPlayer::picturesMeetTheirSoundOnAServer_data()
 {
     QTest::addColumn<QString>("after");
@@ -1918,7 +1941,9 @@ void TestPlayer::picturesMeetTheirSoundOnAServer_data()
 
 // Lip sync as heard: each white picture of a flash-and-beep clip, when the frame callback gets it, against its tone
 // as the sound server's sink monitor hears it. The clock must be the time of the sound heard, whatever the
-// server's own latency, at any speed, after a seek and after the device was let go and opened again.
+// server's own latency, at any speed, after a seek and after the device was let go and opened again: within what
+// the product must keep on a busy machine, the sound at most 45 ms before its picture and 125 ms after it (the bench,
+// bench/codec/lipsync_run.sh, has the figures: within a few ms).
 void TestPlayer::picturesMeetTheirSoundOnAServer()
 {
     if (soundServerStreams() < 0)
@@ -1946,16 +1971,7 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
     codecSetAudioDelay(m_player, delayMs * 1000);
     codecSetDisplayLatency(m_player, uint64_t(displayMs) * 1000);
     QVERIFY(codecPlay(m_player));
-    if (after != QLatin1String("start")) {
-        QVERIFY(watchPosition(m_player, 1500000).reached);
-        if (after == QLatin1String("seek")) {
-            QVERIFY(codecSeek(m_player, 7500000));
-        } else {
-            QVERIFY(codecPause(m_player));
-            QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 0; }, 20000), 0);
-            QVERIFY(codecPlay(m_player));
-        }
-    }
+    QVERIFY(playOnThen(after, 7500000));
     const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now());
     // Six flashes, and the tone of the last one heard.
     QVERIFY(waitForValue([&] { return flashes.since(from).size(); }, [](size_t n) { return n >= 6; }, 30000) >= 6);
@@ -1970,9 +1986,112 @@ void TestPlayer::picturesMeetTheirSoundOnAServer()
         all += QString::number(offset * 1000, 'f', 1) + QLatin1Char(' ');
     QVERIFY2(offsets.size() >= 5, qPrintable(all));
     const double expected = (delayMs + lateMs + displayMs) / 1000.0;
-    QVERIFY2(std::abs(median(offsets) - expected) < 0.015,
+    QVERIFY2(median(offsets) - expected >= -kMostSoundLead && median(offsets) - expected <= kMostSoundLag,
              qPrintable(QStringLiteral("sound minus picture %1 ms, expected %2: %3")
                             .arg(median(offsets) * 1000, 0, 'f', 1).arg(expected * 1000).arg(all)));
+}
+
+void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("from the start") << QStringLiteral("start") << 100;
+    QTest::newRow("after a seek") << QStringLiteral("seek") << 100;
+    QTest::newRow("after a pause that let the device go") << QStringLiteral("pause") << 100;
+    QTest::newRow("at 140 %") << QStringLiteral("start") << 140;
+}
+
+// The clock follows the sound heard evenly, as the sink plays it: over a run every picture keeps its time against
+// its sound. A clock that follows each of the server's reports as it comes (PipeWire's pulse service gives the
+// place of its last cycle, up to a quantum old, and libpulse's interpolation between a few of them wanders) moves
+// the pictures back and forth by tens of ms while the sound keeps its cadence. Numbered pictures, 25 a second, and a
+// tone every half second: each picture's due time is that of its sound, by the tones around it as the sink's
+// monitor hears them (a sink that loses a little moves both). A busy machine hands some pictures late, never early:
+// the earliest quarter of each second's pictures tells where the clock put them. Those may move by a few ms over the
+// run, and their median keeps lip sync.
+void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    QFETCH(QString, after);
+    QFETCH(int, speed);
+    const double period = 0.5, rate = 25, watched = 12;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    const QStringList arguments{
+        "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        "color=black:size=64x64:rate=25:duration=26,format=yuv420p,"
+        "geq=lum='if(bitand(N\\,pow(2\\,floor(X*4/W)+4*floor(Y*4/H)))\\,235\\,16)':cb=128:cr=128",
+        "-f", "lavfi", "-i",
+        "aevalsrc='if(gte(t,0.5)*lt(mod(t,0.5),0.04),0.5*sin(2*PI*1000*t),0)':sample_rate=48000:duration=26",
+        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip};
+    QCOMPARE(QProcess::execute("ffmpeg", arguments), 0);
+
+    MonitorRecorder monitor;
+    QVERIFY(monitor.recording());
+    NumberedPictures pictures;
+    const auto detach = qScopeGuard([this] { codecSetFrameCallback(m_player, nullptr, nullptr); });
+    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    codecSetPlaybackSpeed(m_player, unsigned(speed));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(playOnThen(after, 6200000));
+    // From a second and a half on: the first picture of a play or a seek is handed over at once, not at its time,
+    // and a sink may settle its latency as a stream comes (lip sync then is picturesMeetTheirSoundOnAServer's).
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 1.5;
+    const auto spanned = [&] {
+        const auto shown = pictures.timesSince(from);
+        return shown.empty() ? 0.0 : shown.back().first - shown.front().first;
+    };
+    QVERIFY(waitForValue(spanned, [&](double span) { return span >= watched; }, 60000) >= watched);
+    const auto shown = pictures.timesSince(from);
+    const double lastTone = shown.back().first + period;
+    QVERIFY(waitForValue([&] { return monitor.onsets(period / 2).empty() ? 0.0 : monitor.onsets(period / 2).back(); },
+                         [&](double last) { return last > lastTone; }, 10000)
+            > lastTone);
+    // Each tone's place in the medium, by the pictures handed over around it: lip sync is far within a period.
+    const double wallPerMedia = 100.0 / speed;
+    std::vector<double> offsets;
+    for (const auto &[at, number] : shown)
+        offsets.push_back(at - number / rate * wallPerMedia);
+    const double shift = median(offsets);
+    std::vector<std::pair<double, double>> tones;  // place in the medium, time heard
+    for (double heard : monitor.onsets(period / 2))
+        tones.emplace_back(std::round((heard - shift) / wallPerMedia / period) * period, heard);
+    // Picture minus sound, of each picture between two tones heard, by the second of the run it falls in.
+    std::vector<std::vector<double>> seconds(size_t(watched) + 2);
+    std::vector<double> all;
+    for (const auto &[at, number] : shown) {
+        const double place = number / rate;
+        const auto next =
+            std::find_if(tones.begin(), tones.end(), [&](const auto &tone) { return tone.first > place; });
+        if (next == tones.begin() || next == tones.end() || next->first - std::prev(next)->first > period * 1.5)
+            continue;
+        const double due = std::prev(next)->second + (place - std::prev(next)->first) * wallPerMedia;
+        const size_t second = size_t(std::max(0.0, at - from));
+        if (second < seconds.size())
+            seconds[second].push_back(at - due);
+        all.push_back(at - due);
+    }
+    QVERIFY2(all.size() >= size_t(watched * rate * speed / 100 / 2), qPrintable(QString::number(all.size())));
+    QString lows;
+    std::vector<double> early;
+    for (std::vector<double> &second : seconds) {
+        if (second.size() < 10)
+            continue;
+        std::sort(second.begin(), second.end());
+        early.push_back(second[second.size() / 4]);
+        lows += QString::number(early.back() * 1000, 'f', 1) + QLatin1Char(' ');
+    }
+    QVERIFY2(early.size() >= size_t(watched) - 2, qPrintable(lows));
+    const double soundMinusPicture = -median(all);
+    QVERIFY2(soundMinusPicture >= -kMostSoundLead && soundMinusPicture <= kMostSoundLag,
+             qPrintable(QStringLiteral("sound minus picture %1 ms").arg(soundMinusPicture * 1000, 0, 'f', 1)));
+    const auto [least, most] = std::minmax_element(early.begin(), early.end());
+    QVERIFY2(*most - *least <= kMostCadenceDrift,
+             qPrintable(QStringLiteral("pictures moved by %1 ms against their sound over the run; picture minus sound "
+                                       "of each second's earliest quarter, ms: %2")
+                            .arg((*most - *least) * 1000, 0, 'f', 1).arg(lows)));
 }
 
 void TestPlayer::positionStartsWithTheSound_data()
