@@ -297,6 +297,15 @@ int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
         return AVERROR(errno);
     if (read == 0)
         return AVERROR_EOF;
+    // The pages whose false granule position would have the demuxer cut the sound are read as the walk believes them.
+    const int64_t at = link.byte + chain->m_position;
+    for (const OggPageFields &fields : link.trueEnds) {
+        const int64_t from = std::max(at, fields.byte);
+        const int64_t to = std::min<int64_t>(at + read, fields.byte + int64_t(fields.bytes.size()));
+        if (from < to)
+            std::copy(fields.bytes.begin() + (from - fields.byte), fields.bytes.begin() + (to - fields.byte),
+                      buffer + (from - at));
+    }
     chain->m_position += read;
     return int(read);
 }

@@ -26,6 +26,7 @@ constexpr int kChecksum = 22;
 constexpr int kHeader = 27;
 constexpr unsigned char kContinued = 0x01;
 constexpr unsigned char kBeginsStream = 0x02;
+constexpr unsigned char kEndsStream = 0x04;
 // How much of a stream's first packet says its codec and clock: a Speex header is the longest read.
 constexpr int kIdentification = 80;
 // The reads of the walk: each page is looked at in a block already read.
@@ -45,6 +46,8 @@ constexpr int kMeasuredPages = 16;
 constexpr int64_t kMostVorbisBlock = 8192;
 constexpr int64_t kMostOpusPacket = 5760;
 constexpr int64_t kMostFlacBlock = 65535;
+// What a packet the decoder refuses holds: nothing, though granule positions may count it.
+constexpr int64_t kRefused = -1;
 // How long one packet may last at most, microseconds: a picture, or a packet of a codec whose clock the pages do
 // not tell.
 constexpr int64_t kMostPacket = 10 * AV_TIME_BASE;
@@ -57,6 +60,45 @@ uint32_t le32(const unsigned char *p)
 uint32_t be32(const unsigned char *p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The page checksum's CRC-32 (polynomial 0x04c11db7, unreflected) from crc on, over size bytes: eight bytes a step,
+// by tables of what each byte adds with 0 to 7 bytes after it.
+uint32_t crcOf(uint32_t crc, const unsigned char *bytes, int64_t size)
+{
+    static const std::array<std::array<uint32_t, 256>, 8> tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> made{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t crc = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000u ? crc << 1 ^ 0x04c11db7u : crc << 1;
+            made[0][i] = crc;
+        }
+        for (size_t k = 1; k < made.size(); ++k)
+            for (size_t i = 0; i < 256; ++i)
+                made[k][i] = made[k - 1][i] << 8 ^ made[0][made[k - 1][i] >> 24];
+        return made;
+    }();
+    const auto &t = tables;
+    int64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const unsigned char *p = bytes + i;
+        const uint32_t high = crc ^ be32(p);
+        crc = t[7][high >> 24] ^ t[6][high >> 16 & 0xff] ^ t[5][high >> 8 & 0xff] ^ t[4][high & 0xff] ^ t[3][p[4]]
+              ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; i < size; ++i)
+        crc = crc << 8 ^ t[0][crc >> 24 ^ bytes[i]];
+    return crc;
+}
+
+// The same over size zeros.
+uint32_t crcOfZeros(uint32_t crc, int64_t size)
+{
+    static constexpr unsigned char kZeros[256] = {};
+    for (; size > 0; size -= int64_t(sizeof kZeros))
+        crc = crcOf(crc, kZeros, std::min<int64_t>(size, sizeof kZeros));
+    return crc;
 }
 
 // One page's header as the walks read it.
@@ -72,22 +114,70 @@ struct Page {
     int ended = 0; // packets that end on the page
     int segments = 0;
     std::array<unsigned char, 255> lacing{};
+    std::array<unsigned char, kHeader> header{};
 };
 
-// Granules an Opus packet holds, from its table of contents; nullopt when it is too short to tell.
-std::optional<int64_t> opusSamples(const std::vector<unsigned char> &p)
+// Granules an Opus packet holds, from its table of contents; kRefused when the decoder refuses it: no frames, more
+// than 120 ms of them, or frames that do not lie in its bytes as the table says (each at most 1275 bytes). head: its
+// first bytes; size: all of them. A packet of several streams is told by its table alone (its first stream's frames
+// are delimited apart). nullopt when its first bytes are too few to tell.
+std::optional<int64_t> opusSamples(const std::vector<unsigned char> &head, int64_t size, bool oneStream)
 {
-    if (p.empty())
+    if (size == 0)
         return 0;
+    if (head.empty())
+        return std::nullopt;
     // Frames of 10, 20, 40 and 60 ms (SILK), 10 and 20 ms (hybrid), 2.5 to 20 ms (CELT), at 48 kHz.
     static constexpr int kSilk[] = {480, 960, 1920, 2880};
-    const int config = p[0] >> 3;
+    static constexpr int64_t kMostFrameBytes = 1275;
+    const int config = head[0] >> 3;
     const int frame = config < 12 ? kSilk[config & 3] : config < 16 ? 480 << (config & 1) : 120 << (config & 3);
-    const int code = p[0] & 3;
-    if (code == 3 && p.size() < 2)
+    const int code = head[0] & 3;
+    if (code >= 2 && size < 2)
+        return kRefused;
+    if (code == 3 && head.size() < 2)
         return std::nullopt;
-    const int frames = code == 0 ? 1 : code < 3 ? 2 : p[1] & 0x3f;
-    return std::min<int64_t>(int64_t(frame) * frames, kMostOpusPacket);
+    const int frames = code == 0 ? 1 : code < 3 ? 2 : head[1] & 0x3f;
+    const int64_t held = int64_t(frame) * frames;
+    if (frames == 0 || held > kMostOpusPacket)
+        return kRefused;
+    if (!oneStream)
+        return held;
+    // The sizes coded after the table: read past the packet, the decoder refuses it; past its head, not known.
+    size_t at = code == 3 ? 2 : 1;
+    bool past = false;
+    bool unknown = false;
+    const auto byte = [&]() -> int64_t {
+        const size_t i = at++;
+        past = past || int64_t(i) >= size;
+        unknown = unknown || i >= head.size();
+        return past || unknown ? 0 : head[i];
+    };
+    // A frame's size: one byte, or two from 252 on.
+    const auto frameSize = [&] {
+        const int64_t first = byte();
+        return first < 252 ? first : first + 4 * byte();
+    };
+    const bool variable = code == 2 || (code == 3 && (head[1] & 0x80));
+    int64_t padding = 0;
+    if (code == 3 && (head[1] & 0x40))
+        for (int64_t last = 255; last == 255; padding += last == 255 ? 254 : last)
+            last = byte();
+    // Of frames of their own sizes, all but the last say theirs; the others share the bytes left.
+    int64_t coded = 0;
+    for (int i = 0; variable && i < frames - 1; ++i)
+        coded += frameSize();
+    if (past)
+        return kRefused;
+    if (unknown)
+        return held;
+    const int64_t rest = size - int64_t(at) - padding - coded;
+    if (rest < 0)
+        return kRefused;
+    // The decoder holds to the limit each frame but the last of several with sizes of their own.
+    if (variable)
+        return code == 3 || rest <= kMostFrameBytes ? held : kRefused;
+    return rest % frames == 0 && rest / frames <= kMostFrameBytes ? held : kRefused;
 }
 
 // Granules a FLAC packet holds: a frame's block size from its header, 0 for a metadata block; nullopt when the
@@ -140,6 +230,8 @@ public:
             clock.preskip = p[10] | p[11] << 8;
             clock.perPacket = kMostOpusPacket;
             clock.m_headers = 2;
+            // A mapping of several streams codes each packet's first streams apart, their sizes ahead.
+            clock.m_oneStream = size < 21 || p[18] == 0 || p[19] == 1;
         } else if (size >= 30 && std::memcmp(p, "\x7f" "FLAC", 5) == 0) {
             clock.m_codec = Codec::Flac;
             // The sample rate: 20 bits into the STREAMINFO block that follows the mapping's own header, which
@@ -192,6 +284,7 @@ public:
         if (m_codec == Codec::Opus && uint64_t(page.granule) > kMostOpusGranule) {
             m_open = false;
             m_told = false;
+            m_ending.reset();
             return;
         }
         // A packet left open on a page before whose continuation was lost is dropped, as the demuxer drops it; one
@@ -205,11 +298,15 @@ public:
             if (!m_open && !orphan) {
                 m_open = true;
                 m_head.clear();
+                m_size = 0;
             }
             // The first bytes of a packet tell what it holds; a Vorbis setup header is kept whole for its modes.
-            const size_t wanted = m_codec == Codec::Vorbis && m_begun == 2 ? kMostSetup : kPacketHead;
+            const size_t wanted = m_codec == Codec::Vorbis && m_begun == 2 ? kMostSetup
+                                  : m_codec == Codec::Opus                 ? kOpusHead
+                                                                           : kPacketHead;
             if (m_open && m_head.size() < wanted)
                 m_head.insert(m_head.end(), at, at + std::min<size_t>(lace, wanted - m_head.size()));
+            m_size += lace;
             at += lace;
             if (lace == 255)
                 continue;
@@ -219,6 +316,8 @@ public:
                 ended();
             orphan = m_open = false;
         }
+        if (page.ended > 0 && m_sounds > 0)
+            m_ending = page;
         if (page.granule < 0 || page.ended == 0 || m_sounds == 0) {
             // A page on which a packet of sound ends always says where its sound has come to.
             if (page.ended > 0 && m_sounds > 0)
@@ -235,7 +334,7 @@ public:
         m_told = units <= *m_start + m_most && units >= *m_start + m_least - 2 * perPacket;
         if (m_told) {
             m_last = units;
-            m_mostAtLast = m_most;
+            m_heldAtLast = m_held;
         }
     }
 
@@ -252,7 +351,7 @@ public:
     void endAt(int64_t granule)
     {
         m_last = unitsOf(granule);
-        m_mostAtLast = m_most;
+        m_heldAtLast = m_held;
         m_told = true;
     }
 
@@ -262,8 +361,33 @@ public:
     {
         if (rate <= 0)
             return std::nullopt;
-        const int64_t units = m_last >= 0 ? m_last + (m_most - m_mostAtLast) : m_start.value_or(0) + m_most;
-        return micros(units - preskip);
+        return micros(endUnits() - preskip);
+    }
+
+    // The last page on which its sound ends, as the demuxer is to read it where its granule position is false and
+    // the demuxer would cut the sound there: at the position its packets hold, the stream not ended, so that it
+    // cuts nothing.
+    std::optional<OggPageFields> trueEnd() const
+    {
+        if (rate <= 0 || m_told || !m_ending || (m_codec != Codec::Vorbis && m_codec != Codec::Opus))
+            return std::nullopt;
+        std::array<unsigned char, kHeader> header = m_ending->header;
+        header[kType] &= ~kEndsStream;
+        const uint64_t granule = uint64_t(endUnits());
+        for (int i = 0; i < 8; ++i)
+            header[size_t(kGranule + i)] = uint8_t(granule >> (8 * i));
+        // The checksum is linear: the change's own checksum over the page's size is added to it.
+        std::array<unsigned char, kChecksum> change{};
+        for (int i = 0; i < kChecksum; ++i)
+            change[size_t(i)] = header[size_t(i)] ^ m_ending->header[size_t(i)];
+        const uint32_t checksum = le32(&header[kChecksum])
+                                  ^ crcOfZeros(crcOf(0, change.data(), kChecksum), m_ending->size - kChecksum);
+        for (int i = 0; i < 4; ++i)
+            header[size_t(kChecksum + i)] = uint8_t(checksum >> (8 * i));
+        OggPageFields fields;
+        fields.byte = m_ending->byte + kType;
+        std::copy(header.begin() + kType, header.end() - 1, fields.bytes.begin());
+        return fields;
     }
 
     // Where its sound starts: Speex from its first position, which an encoder's delay puts before zero; the
@@ -289,11 +413,19 @@ private:
     static constexpr uint64_t kMostOpusGranule = uint64_t(1) << 62;
     static constexpr uint32_t kMostSpeexFrames = 10;
     static constexpr uint32_t kMostSpeexHeaders = 16;
-    // How much of a packet tells what it holds: a FLAC frame header's block size lies 13 bytes in at most.
+    // How much of a packet tells what it holds: a FLAC frame header's block size lies 13 bytes in at most; an Opus
+    // packet's frame sizes follow its table.
     static constexpr size_t kPacketHead = 16;
+    static constexpr size_t kOpusHead = 256;
     static constexpr size_t kMostSetup = 1 << 20;
     // How far from what the first pages' packets hold a second the last position of a large input may lie.
     static constexpr double kRateSlack = 4;
+
+    // Where its sound ends, in granules: past the last position believed, what its packets hold.
+    int64_t endUnits() const
+    {
+        return m_last >= 0 ? m_last + (m_held - m_heldAtLast) : m_start.value_or(0) + m_held;
+    }
 
     // Microseconds of granules, held to the longest link.
     int64_t micros(int64_t units) const
@@ -329,7 +461,7 @@ private:
         case Codec::Speex:
             if (index < m_headers)
                 return;
-            return sound(m_codec == Codec::Opus ? opusSamples(p) : perPacket);
+            return sound(m_codec == Codec::Opus ? opusSamples(p, m_size, m_oneStream) : perPacket);
         case Codec::Flac:
             if (const std::optional<int64_t> block = flacBlock(p); block != 0)
                 sound(block);
@@ -350,11 +482,14 @@ private:
         add(held);
     }
 
-    // What a packet holds, nullopt when not known: as long as a packet may be at most.
+    // What a packet holds, nullopt when not known: as long as a packet may be at most. One the decoder refuses
+    // gives nothing, though the positions may count it as long as that.
     void add(std::optional<int64_t> held)
     {
-        m_least = std::min(m_least + held.value_or(0), kMostGranules);
-        m_most = std::min(m_most + held.value_or(perPacket), kMostGranules);
+        const bool refused = held == kRefused;
+        m_least = std::min(m_least + (refused ? 0 : held.value_or(0)), kMostGranules);
+        m_most = std::min(m_most + (refused ? perPacket : held.value_or(perPacket)), kMostGranules);
+        m_held = std::min(m_held + (refused ? 0 : held.value_or(perPacket)), kMostGranules);
     }
 
     // The Vorbis modes, from the identification and setup headers, with a stand-in for the comments.
@@ -387,21 +522,27 @@ private:
 
     Codec m_codec = Codec::Other;
     int m_headers = 0; // Opus, Speex: the packets before the sound
+    bool m_oneStream = true; // Opus: packets of one stream
     std::vector<unsigned char> m_identification;
     VorbisParsePtr m_vorbis;
-    // The packet being read, its first bytes, and the count of packets begun before it.
+    // The packet being read, its first bytes and its size so far, and the count of packets begun before it.
     bool m_open = false;
     std::vector<unsigned char> m_head;
+    int64_t m_size = 0;
     int64_t m_begun = 0;
     int64_t m_sounds = 0; // packets of sound (pictures) read whole
-    // Granules those packets hold, at least and at most: the same when each says what it holds.
+    // Granules those packets hold, at least and at most: the same when each says what it holds; and what they give
+    // the decoder, those it refuses nothing.
     int64_t m_least = 0;
     int64_t m_most = 0;
-    // The granule its sound starts at, from its first position; the last position believed, and m_most then.
+    int64_t m_held = 0;
+    // The granule its sound starts at, from its first position; the last position believed, and m_held then.
     std::optional<int64_t> m_start;
     int64_t m_last = -1;
-    int64_t m_mostAtLast = 0;
+    int64_t m_heldAtLast = 0;
     bool m_told = true;
+    // The last page on which a packet of its sound ends.
+    std::optional<Page> m_ending;
 };
 
 // The input read a block at a time.
@@ -446,26 +587,8 @@ private:
 // The page checksum: CRC-32 of polynomial 0x04c11db7, unreflected, from 0, over the page with its own field as 0.
 uint32_t checksumOf(const unsigned char *page, int64_t size)
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> made{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t crc = i << 24;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = crc & 0x80000000u ? crc << 1 ^ 0x04c11db7u : crc << 1;
-            made[i] = crc;
-        }
-        return made;
-    }();
-    static constexpr unsigned char kZero[4] = {};
-    uint32_t crc = 0;
-    const auto add = [&](const unsigned char *from, const unsigned char *to) {
-        for (; from < to; ++from)
-            crc = crc << 8 ^ table[crc >> 24 ^ *from];
-    };
-    add(page, page + kChecksum);
-    add(kZero, kZero + sizeof kZero);
-    add(page + kChecksum + sizeof kZero, page + size);
-    return crc;
+    const uint32_t crc = crcOfZeros(crcOf(0, page, kChecksum), 4);
+    return crcOf(crc, page + kChecksum + 4, size - kChecksum - 4);
 }
 
 // The page at byte, or the next one after damage; nullopt when the input ends first. A page whose checksum is
@@ -493,6 +616,7 @@ std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
             // A lacing value below 255 ends a packet.
             found.ended += page[kHeader + i] < 255 ? 1 : 0;
         }
+        std::copy(page, page + kHeader, found.header.begin());
         found.begins = page[kType] & kBeginsStream;
         found.continued = page[kType] & kContinued;
         found.serial = le32(page + kSerial);
@@ -555,6 +679,8 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
             link.clocked = false;
             unclockedPackets = std::max(unclockedPackets, clock.packets);
         }
+        if (const std::optional<OggPageFields> trueEnd = clock.trueEnd())
+            link.trueEnds.push_back(*trueEnd);
         const std::optional<int64_t> end = clock.end();
         if (!end)
             continue;

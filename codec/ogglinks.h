@@ -3,9 +3,17 @@
 
 #include "codec/packetreader.h"
 
+#include <array>
 #include <vector>
 
 namespace rq {
+
+// Header fields of a page as a link's demuxer is to read them in place of the file's: its type, granule position,
+// serial and page numbers and checksum.
+struct OggPageFields {
+    int64_t byte = 0; // where they start in the file
+    std::array<unsigned char, 21> bytes{};
+};
 
 // One link of a chained Ogg file: a whole Ogg stream of its own, with its own codecs, rates and headers.
 struct OggLink {
@@ -20,6 +28,9 @@ struct OggLink {
     // rate no device plays): its own demuxer then tells origin and length, the latter held within mostLength.
     bool clocked = true;
     int64_t mostLength = 0;
+    // The last pages of its sound whose granule position is false, where the demuxer would cut the sound at it
+    // (Vorbis, Opus): read at the position their packets hold, not marked as ending their stream.
+    std::vector<OggPageFields> trueEnds;
 };
 
 // No link, and no chain, is taken to be longer than this (microseconds, some 35 years), whatever its pages say.

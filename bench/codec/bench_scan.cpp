@@ -9,20 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <thread>
-
-namespace {
-
-double cpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-}
 
 int main(int argc, char **argv)
 {
@@ -57,14 +45,14 @@ int main(int argc, char **argv)
         rq::SyncState sync;
         sync.setReadTo(1, std::numeric_limits<double>::infinity());
         const auto began = benchstats::Clock::now();
-        const double cpu = cpuMs();
+        const double cpu = benchstats::cpuMs();
         {
             rq::SubtitleScanner scanner(path, stream, clock, start, renderer, source, sync, {});
             scanner.scan(1, target);
             while (!sync.hasRead(1, target))
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        std::printf("wall_ms %.1f cpu_ms %.1f found %d\n", benchstats::msSince(began), cpuMs() - cpu,
+        std::printf("wall_ms %.1f cpu_ms %.1f found %d\n", benchstats::msSince(began), benchstats::cpuMs() - cpu,
                     renderer.hasEvents() ? 1 : 0);
     }
     return 0;

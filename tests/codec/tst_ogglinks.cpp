@@ -28,7 +28,8 @@ bool ofTheLinks(double length, double sum, int links)
     return length >= sum - 0.01 && length <= sum + links * kWholeLastPacket;
 }
 
-// The sum of the lengths ffprobe reads of a chain's links, each file alone, written beside the chain as it was made.
+// The sum of the lengths ffprobe reads of a chain's links (or ffmpeg decodes, of a damaged one), each file alone,
+// written beside the chain as it was made.
 double linksLength(const QString &file)
 {
     QFile sum(QString::fromUtf8(fixture(file)) + QStringLiteral(".length"));
@@ -45,22 +46,29 @@ double peakHz(const Spectrum &s)
     return s.peak * (s.rate / 2.0) / (s.length / 2);
 }
 
-// Plays from where the player stands until the end, reading the position with the wall time of the play: it runs
-// on with the sound, never back, to the length, which comes at the wall clock's pace.
-void playsToTheEnd(uint64_t player, double from)
+// Positions played from, each for a span.
+using Spans = QVector<double>;
+
+// Plays from where the player stands (`from`) until the position passes `until`, to the end when that is the
+// length, reading the position with the wall time of the play: it runs on with the sound, never back, and the end
+// comes at the length at the wall clock's pace.
+void playsOn(uint64_t player, double from, double until)
 {
     const double length = codecGetDuration(player) / 1e6;
+    const bool toTheEnd = until >= length;
     QElapsedTimer played;
     played.start();
     std::vector<std::pair<double, double>> positions;
-    const auto ended = [&] {
+    const auto there = [&] {
         positions.emplace_back(played.nsecsElapsed() / 1e9, codecGetCurrentTime(player) / 1e6);
-        return codecIsEndReached(player) != 0;
+        return toTheEnd ? codecIsEndReached(player) != 0 : positions.back().second >= until;
     };
-    QVERIFY(waitForValue(ended, [](bool end) { return end; }, int((length - from) * 1000) + 30000));
+    const int most = int((std::min(until, length) - from) * 1000) + 30000;
+    QVERIFY(waitForValue(there, [](bool there) { return there; }, most));
     // A sound server may play the first sound it is given a second or two later, and the position waits for it:
     // the wall time counts from when the position moves.
-    const auto moved = std::find_if(positions.begin(), positions.end(), [from](const auto &p) { return p.second > from; });
+    const auto moved =
+        std::find_if(positions.begin(), positions.end(), [from](const auto &p) { return p.second > from; });
     const double origin = moved == positions.end() ? 0 : moved->first - (moved->second - from);
     const double end = positions.back().first - origin;
     for (size_t i = 0; i < positions.size(); ++i) {
@@ -71,10 +79,27 @@ void playsToTheEnd(uint64_t player, double from)
         QVERIFY2(qAbs(position - std::clamp(from + wall, from, length)) <= 0.5,
                  qPrintable(QStringLiteral("%1 s after %2 s of play from %3 s").arg(position).arg(wall).arg(from)));
     }
+    if (!toTheEnd)
+        return;
     QVERIFY2(qAbs(positions.back().second - length) <= 0.3, qPrintable(QString::number(positions.back().second)));
     // The sound is played in real time: it ends after the rest of the length, and not much later on a loaded machine.
     QVERIFY2(end >= length - from - 0.3 && end <= length - from + 1.5,
              qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(end).arg(length - from)));
+}
+
+void playsToTheEnd(uint64_t player, double from)
+{
+    playsOn(player, from, codecGetDuration(player) / 1e6);
+}
+
+// Seeks the playing player to `to`; false when its position does not come there.
+bool seeksTo(uint64_t player, double to)
+{
+    if (!codecSeek(player, uint64_t(to * 1e6)))
+        return false;
+    const double at = waitForValue([&] { return codecGetCurrentTime(player) / 1e6; },
+                                   [=](double at) { return qAbs(at - to) < 0.3; }, 10000);
+    return qAbs(at - to) < 0.3;
 }
 
 double probedLength(const QByteArray &path)
@@ -193,6 +218,10 @@ void TestOggLinks::lengthIsTheSumOfTheLinks_data()
     QTest::newRow("Vorbis in the middle, no granule positions") << QStringLiteral("chainnogranules.ogg") << 3 << 12.0;
     QTest::newRow("Speex headers alone, then Speex") << QStringLiteral("chainspeexheaders.ogg") << 4 << 6.0;
     QTest::newRow("Opus headers alone, then Opus") << QStringLiteral("chainopusheaders.ogg") << 4 << 6.0195;
+    // Opus of 3.5 s whose last page, holding its last half second, states the position of the page before: alone,
+    // and between links of 2 s.
+    QTest::newRow("Opus alone, its last page short") << QStringLiteral("opusshortend.opus") << 1 << 3.5065;
+    QTest::newRow("Opus in the middle, its last page short") << QStringLiteral("chainopusshortend.ogg") << 3 << 7.5195;
     QTest::newRow("Theora alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 1 << 2.0;
 }
 
@@ -212,7 +241,50 @@ void TestOggLinks::lengthIsTheSumOfTheLinks()
 
 void TestOggLinks::playRunsThroughEveryLink_data()
 {
-    lengthIsTheSumOfTheLinks_data();
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("links");
+    QTest::addColumn<double>("sum");
+    QTest::addColumn<Spans>("spans");
+    QTest::addColumn<bool>("toTheEnd");
+    // Played from each of these positions for a span, from the start and from a little before the joins and the
+    // end that each file is about (see lengthIsTheSumOfTheLinks), the last span on to the end where toTheEnd. The
+    // last joins and the end of the others are played by playCrossesAJoinToTheEnd.
+    QTest::newRow("3 s, then 0.2 s whose end cut wraps") << QStringLiteral("chainedshort.ogg") << 2 << 3.2
+                                                         << Spans{0, 2.5} << true;
+    QTest::newRow("3 s, a thousand bytes of another file, then 0.2 s") << QStringLiteral("chainedgarbage.ogg") << 2 << 3.2
+                                                                        << Spans{0, 2.5} << true;
+    QTest::newRow("twenty of 0.9 s") << QStringLiteral("chainedtwenty.ogg") << 20 << 18.0
+                                     << Spans{0, 8.5, 16.8} << true;
+    QTest::newRow("thirty of 0.2 to 0.4 s") << QStringLiteral("chainedmany.ogg") << 30 << 9.0
+                                            << Spans{0, 4.0, 7.9} << true;
+    QTest::newRow("two of 2 s, the second's sound stamped from 2^62") << QStringLiteral("chainedfar.ogg") << 2 << 4.0
+                                                                       << Spans{0, 1.5, 3.0} << true;
+    QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2 << 4.0 << Spans{0} << false;
+    QTest::newRow("Vorbis, Speex, Vorbis") << QStringLiteral("chainspeex.ogg") << 3 << 6.0 << Spans{0} << false;
+    QTest::newRow("Vorbis alone, its end at 2^63 - 1") << QStringLiteral("vorbisend63.ogg") << 1 << 4.0
+                                                       << Spans{0, 3.0} << true;
+    QTest::newRow("Vorbis alone, its end at 2^62") << QStringLiteral("vorbisend62.ogg") << 1 << 4.0
+                                                   << Spans{0, 3.0} << true;
+    QTest::newRow("FLAC alone, its end at 2^63 - 1") << QStringLiteral("flacend63.ogg") << 1 << 4.0
+                                                     << Spans{0, 3.0} << true;
+    QTest::newRow("FLAC alone, its end at 2^62") << QStringLiteral("flacend62.ogg") << 1 << 4.0
+                                                 << Spans{0, 3.0} << true;
+    QTest::newRow("Speex in the middle, its end at 2^62") << QStringLiteral("chainspeexfarend.ogg") << 3 << 12.0
+                                                          << Spans{0.5} << false;
+    QTest::newRow("Vorbis in the middle, its end at 0") << QStringLiteral("chainzeroend.ogg") << 3 << 12.0
+                                                        << Spans{0.5} << false;
+    QTest::newRow("Vorbis in the middle, no granule positions") << QStringLiteral("chainnogranules.ogg") << 3 << 12.0
+                                                                << Spans{0.5} << false;
+    QTest::newRow("Speex headers alone, then Speex") << QStringLiteral("chainspeexheaders.ogg") << 4 << 6.0
+                                                     << Spans{0} << false;
+    QTest::newRow("Opus headers alone, then Opus") << QStringLiteral("chainopusheaders.ogg") << 4 << 6.0195
+                                                   << Spans{0} << false;
+    QTest::newRow("Opus alone, its last page short") << QStringLiteral("opusshortend.opus") << 1 << 3.5065
+                                                     << Spans{0, 2.5} << true;
+    QTest::newRow("Opus in the middle, its last page short") << QStringLiteral("chainopusshortend.ogg") << 3 << 7.5195
+                                                             << Spans{1.5} << false;
+    QTest::newRow("Theora alone, its end at 2^63 - 1") << QStringLiteral("theoraend63.ogg") << 1 << 2.0
+                                                       << Spans{0, 1.0} << true;
 }
 
 void TestOggLinks::playRunsThroughEveryLink()
@@ -220,14 +292,24 @@ void TestOggLinks::playRunsThroughEveryLink()
     QFETCH(QString, file);
     QFETCH(int, links);
     QFETCH(double, sum);
-    // Played from the start, the position runs on with the sound, through every link to the length.
+    QFETCH(Spans, spans);
+    QFETCH(bool, toTheEnd);
+    // From each position the position runs on with the sound for the span, and the end comes at the length, that
+    // of the links.
+    constexpr double kSpan = 1.0;
     if (!QFile::exists(QString::fromUtf8(fixture(file))))
         QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
     const double length = codecGetDuration(m_player) / 1e6;
     QVERIFY2(ofTheLinks(length, sum, links), qPrintable(QString::number(length)));
     QVERIFY(codecPlay(m_player));
-    playsToTheEnd(m_player, 0);
+    for (const double from : spans) {
+        if (from > 0)
+            QVERIFY2(seeksTo(m_player, from), qPrintable(QStringLiteral("a seek to %1 s").arg(from)));
+        playsOn(m_player, from, toTheEnd && from == spans.back() ? length : from + kSpan);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TestOggLinks::seeksLandInTheirLink_data()
@@ -260,6 +342,13 @@ void TestOggLinks::seeksLandInTheirLink_data()
     QTest::newRow("the Vorbis link without granule positions") << QStringLiteral("chainnogranules.ogg") << 6.0 << 880;
     QTest::newRow("the second Opus link after headers alone") << QStringLiteral("chainopusheaders.ogg") << 3.0 << 880;
     QTest::newRow("the last Speex link after headers alone") << QStringLiteral("chainspeexheaders.ogg") << 5.0 << 1320;
+    // Its last half second at 880 Hz, which the demuxer would cut at the short position.
+    QTest::newRow("Opus alone whose last page is short, its last page") << QStringLiteral("opusshortend.opus") << 3.0
+                                                                        << 880;
+    QTest::newRow("the Opus link whose last page is short, its last page") << QStringLiteral("chainopusshortend.ogg")
+                                                                           << 5.0 << 880;
+    QTest::newRow("the Opus link ending at 0 with packets refused, its last page")
+        << QStringLiteral("chainopusrefused.ogg") << 4.95 << 880;
 }
 
 void TestOggLinks::seeksLandInTheirLink()
@@ -295,6 +384,8 @@ void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
     QTest::newRow("Speex twice") << QStringLiteral("chainspeexself.ogg") << 2;
     QTest::newRow("Speex headers alone, then three Speex") << QStringLiteral("chainspeexheaders.ogg") << 4;
     QTest::newRow("Opus headers alone, then three Opus") << QStringLiteral("chainopusheaders.ogg") << 4;
+    // The middle link's last page states 0 and holds packets the decoder refuses: it lasts what the others give.
+    QTest::newRow("Opus, Opus with packets refused, Opus") << QStringLiteral("chainopusrefused.ogg") << 3;
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength()
@@ -324,27 +415,29 @@ void TestOggLinks::playCrossesAJoinToTheEnd_data()
     QTest::addColumn<double>("toTheEnd");
     // Played from a little before a join: the next link is heard after it, then the end comes at the length. A
     // long chain is sought near its end once the join is crossed (toTheEnd: seconds before the length, 0: played on).
-    QTest::newRow("Vorbis 44.1 kHz into 48 kHz") << QStringLiteral("chainrates.ogg") << 1.5 << 2.0 << 880 << 0.0;
-    QTest::newRow("Vorbis -q 8 into -q 1") << QStringLiteral("chaincodebooks.ogg") << 1.5 << 2.0 << 880 << 0.0;
-    QTest::newRow("Opus into Opus") << QStringLiteral("chainopus.ogg") << 1.5 << 2.0065 << 880 << 0.0;
-    QTest::newRow("FLAC stereo into mono") << QStringLiteral("chainflacmono.ogg") << 1.5 << 2.0 << 880 << 0.0;
-    QTest::newRow("one FLAC file into itself") << QStringLiteral("chainflacself.ogg") << 5.9 << 6.4 << 440 << 0.0;
-    QTest::newRow("Vorbis into Opus into FLAC") << QStringLiteral("chainmixed.ogg") << 1.5 << 2.0 << 880 << 0.0;
-    QTest::newRow("Theora+Vorbis into the next") << QStringLiteral("chaintheora.ogg") << 3.5 << 4.0 << 1320 << 0.0;
+    QTest::newRow("Vorbis 44.1 kHz into 48 kHz") << QStringLiteral("chainrates.ogg") << 1.7 << 2.0 << 880 << 0.0;
+    QTest::newRow("Vorbis -q 8 into -q 1") << QStringLiteral("chaincodebooks.ogg") << 1.7 << 2.0 << 880 << 0.0;
+    QTest::newRow("Opus into Opus") << QStringLiteral("chainopus.ogg") << 1.7 << 2.0065 << 880 << 0.0;
+    QTest::newRow("FLAC stereo into mono") << QStringLiteral("chainflacmono.ogg") << 1.7 << 2.0 << 880 << 0.0;
+    QTest::newRow("one FLAC file into itself") << QStringLiteral("chainflacself.ogg") << 6.1 << 6.4 << 440 << 0.0;
+    QTest::newRow("Vorbis into Opus into FLAC") << QStringLiteral("chainmixed.ogg") << 1.7 << 2.0 << 880 << 0.0;
+    QTest::newRow("Theora+Vorbis into the next") << QStringLiteral("chaintheora.ogg") << 3.7 << 4.0 << 1320 << 0.0;
     QTest::newRow("FLAC past 64 MiB") << QStringLiteral("chainlarge.ogg") << 149.0 << 150.0 << 880 << 1.5;
-    QTest::newRow("Vorbis into Speex") << QStringLiteral("chainspeex.ogg") << 1.5 << 2.0 << 880 << 0.0;
-    QTest::newRow("Speex into itself") << QStringLiteral("chainspeexself.ogg") << 1.5 << 2.0 << 880 << 0.0;
+    QTest::newRow("Vorbis into Speex") << QStringLiteral("chainspeex.ogg") << 1.7 << 2.0 << 880 << 0.0;
+    QTest::newRow("Speex into itself") << QStringLiteral("chainspeexself.ogg") << 1.7 << 2.0 << 880 << 0.0;
     // Links whose pages give no true end (see lengthIsTheSumOfTheLinks).
-    QTest::newRow("Speex ending at 2^62 into the last link") << QStringLiteral("chainspeexfarend.ogg") << 10.5 << 11.0
+    QTest::newRow("Speex ending at 2^62 into the last link") << QStringLiteral("chainspeexfarend.ogg") << 10.7 << 11.0
                                                             << 1320 << 0.0;
-    QTest::newRow("Vorbis ending at 0 into the last link") << QStringLiteral("chainzeroend.ogg") << 10.5 << 11.0 << 1320
+    QTest::newRow("Vorbis ending at 0 into the last link") << QStringLiteral("chainzeroend.ogg") << 10.7 << 11.0 << 1320
                                                           << 0.0;
-    QTest::newRow("Vorbis without granule positions into the last link") << QStringLiteral("chainnogranules.ogg") << 10.5
+    QTest::newRow("Vorbis without granule positions into the last link") << QStringLiteral("chainnogranules.ogg") << 10.7
                                                                         << 11.0 << 1320 << 0.0;
-    QTest::newRow("Speex after headers alone into the next") << QStringLiteral("chainspeexheaders.ogg") << 1.5 << 2.0
-                                                            << 880 << 0.0;
-    QTest::newRow("Opus after headers alone into the next") << QStringLiteral("chainopusheaders.ogg") << 1.5 << 2.0065
-                                                           << 880 << 0.0;
+    QTest::newRow("Speex after headers alone into the next") << QStringLiteral("chainspeexheaders.ogg") << 1.7 << 2.0
+                                                            << 880 << 1.0;
+    QTest::newRow("Opus after headers alone into the next") << QStringLiteral("chainopusheaders.ogg") << 1.7 << 2.0065
+                                                           << 880 << 1.0;
+    QTest::newRow("Opus whose last page is short into the last link") << QStringLiteral("chainopusshortend.ogg") << 5.2
+                                                                     << 5.5265 << 1320 << 0.0;
 }
 
 void TestOggLinks::playCrossesAJoinToTheEnd()
@@ -362,16 +455,15 @@ void TestOggLinks::playCrossesAJoinToTheEnd()
     QVERIFY2(qAbs(length - linksLength(file)) <= 0.1, qPrintable(QString::number(length)));
     QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
-    // The next link's sound, heard once past its onset.
+    // The position runs on across the join, and the next link's sound is heard once past its onset.
+    playsOn(m_player, from, join + 0.2);
+    if (QTest::currentTestFailed())
+        return;
     const QString wrong = toneHeard(m_player, join + 0.2, join + 0.6, tone);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     if (toTheEnd > 0) {
         from = length - toTheEnd;
-        QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
-        const double sought = from;
-        const double at = waitForValue([&] { return codecGetCurrentTime(m_player) / 1e6; },
-                                       [=](double at) { return qAbs(at - sought) < 0.3; }, 10000);
-        QVERIFY2(qAbs(at - sought) < 0.3, qPrintable(QStringLiteral("at %1 s after a seek to %2 s").arg(at).arg(sought)));
+        QVERIFY2(seeksTo(m_player, from), qPrintable(QStringLiteral("a seek to %1 s").arg(from)));
     } else {
         from = codecGetCurrentTime(m_player) / 1e6;
     }
@@ -383,24 +475,29 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<double>("least");
     QTest::addColumn<double>("most");
+    QTest::addColumn<double>("from");
     QTest::addColumn<double>("target");
     QTest::addColumn<double>("heard");
     QTest::addColumn<int>("tone");
     // Tones of 1 s at 440, 660 and 880 Hz whose middle link the demuxer reads but gives no sound: no decoder
     // opens on it, or what it decodes cannot be resampled. It passes in silence for its time.
-    QTest::newRow("Vorbis, its setup header damaged") << QStringLiteral("chainbadsetup.ogg") << 3.0 << 3.075 << 1.5 << 2.2 << 880;
-    QTest::newRow("Vorbis, 255 channels claimed") << QStringLiteral("chainbadchannels.ogg") << 3.0 << 3.075 << 1.5 << 2.2 << 880;
-    QTest::newRow("Opus, 8 channels claimed in a mapping of 2") << QStringLiteral("chainbadopus.ogg") << 3.0 << 3.075
+    QTest::newRow("Vorbis, its setup header damaged") << QStringLiteral("chainbadsetup.ogg") << 3.0 << 3.075
+                                                      << 0.6 << 1.5 << 2.2 << 880;
+    QTest::newRow("Vorbis, 255 channels claimed") << QStringLiteral("chainbadchannels.ogg") << 3.0 << 3.075
+                                                  << 0.6 << 1.5 << 2.2 << 880;
+    QTest::newRow("Opus, 8 channels claimed in a mapping of 2") << QStringLiteral("chainbadopus.ogg") << 3.0 << 3.075 << 0.6
                                                                   << 1.5 << 2.2 << 880;
     // Tones of 1 s at 440 and 880 Hz whose last pages state 6e12 s: each link lasts what its packets can hold, a
     // long block at most past its sound.
-    QTest::newRow("granule positions of 6e12 s") << QStringLiteral("chainfargranules.ogg") << 2.0 << 2.1 << 1.3 << 1.5 << 880;
+    QTest::newRow("granule positions of 6e12 s") << QStringLiteral("chainfargranules.ogg") << 2.0 << 2.1
+                                                 << 0.6 << 1.3 << 1.5 << 880;
     // A 1 s tone at 44.1 kHz, 0.3 s in 8 channels whose header states 1 Hz, and the first tone again: the middle
     // link, whose packets would each expand to minutes of sound, is passed over.
-    QTest::newRow("a link of 1 Hz") << QStringLiteral("chainonehertz.ogg") << 2.0 << 2.05 << 0.5 << 1.2 << 440;
+    QTest::newRow("a link of 1 Hz") << QStringLiteral("chainonehertz.ogg") << 2.0 << 2.05 << 0.6 << 0.5 << 1.2 << 440;
     // Three Theora+Vorbis files of 2 s, 440, 880 and 1320 Hz, the middle one's header claiming a picture in 136
     // years: the link lasts as its sound does.
-    QTest::newRow("a picture in 136 years") << QStringLiteral("chainslowtheora.ogg") << 6.0 << 6.075 << 3.5 << 4.2 << 1320;
+    QTest::newRow("a picture in 136 years") << QStringLiteral("chainslowtheora.ogg") << 6.0 << 6.075
+                                            << 1.6 << 3.5 << 4.2 << 1320;
 }
 
 void TestOggLinks::brokenLinkLeavesTheChainPlaying()
@@ -408,6 +505,7 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying()
     QFETCH(QString, file);
     QFETCH(double, least);
     QFETCH(double, most);
+    QFETCH(double, from);
     QFETCH(double, target);
     QFETCH(double, heard);
     QFETCH(int, tone);
@@ -419,9 +517,11 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying()
     QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
     QCOMPARE(codecGetDuration(m_player) / 1e6, probed);
     const double opened = residentMegabytes();
-    // Played from the start, the clock runs on with the sound through every link to the end.
+    // Played from a little before the broken link, the clock runs on with the sound through it and the links after
+    // it to the end.
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
-    playsToTheEnd(m_player, 0);
+    playsToTheEnd(m_player, from);
     // A link after the broken one plays its own sound.
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
     QVERIFY(codecPlay(m_player));

@@ -8,8 +8,8 @@ middle of a link, truncations, stray bytes), each changed page's CRC mended unle
 each file through the driver (oggdriver: probe, open, play, seek, pause, step, close) under a time limit. A case
 fails on a crash, a sanitizer report, a time-out, a spin while paused (CPU time past half the wall time), memory
 grown past a bound, a close that takes seconds, or a length off from its links' own: where every link, written to a
-file of its own, is readable alone (ffmpeg decodes its sound to the end, ffprobe counts its pictures), the chain as
-probed and as opened lasts their sum.
+file of its own, is readable alone (ffmpeg decodes its sound to the end, ffprobe counts its pictures, with those
+stored as empty packets), the chain as probed and as opened lasts their sum.
 
     run.py --driver build-asan/bin/oggdriver [--cases 400] [--seed 1] [--jobs 4] [--work DIR] [--keep DIR]
 
@@ -279,10 +279,21 @@ def ffprobe(path, *args):
     return streams
 
 
+def repeated_pictures(path):
+    """The pictures of an Ogg file's Theora stream stored as empty packets: each repeats the picture before, and the
+    demuxer passes none of them on."""
+    data = bytearray(open(path, 'rb').read())
+    pages = oggpages.pages(data)
+    serials = {page.serial for page in pages if page.begins and data[page.body:page.body + 7] == b'\x80theora'}
+    # The first run of a page that goes on with a packet ends that packet.
+    return sum(1 for page in pages if page.serial in serials
+               for _, size in page.packets()[1 if page.flags & 1 else 0:] if size == 0)
+
+
 def link_length(path):
     """The length of an Ogg file read alone, in seconds: the longer of its first sound decoded to the end and of its
-    first pictures counted at their rate; None when ffmpeg cannot read it, or plays it at a rate the library would
-    not."""
+    first pictures counted at their rate, those decoded and those repeated; None when ffmpeg cannot read it, or
+    plays it at a rate the library would not."""
     streams = ffprobe(path, '-show_entries', 'stream=codec_type,sample_rate')
     if streams is None:
         return None
@@ -307,7 +318,7 @@ def link_length(path):
                           'stream=nb_read_frames,r_frame_rate')
         try:
             num, den = (int(n) for n in counted[0]['r_frame_rate'].split('/'))
-            length = max(length, int(counted[0]['nb_read_frames']) * den / num)
+            length = max(length, (int(counted[0]['nb_read_frames']) + repeated_pictures(path)) * den / num)
         except (TypeError, KeyError, IndexError, ValueError, ZeroDivisionError):
             return None
     return length
