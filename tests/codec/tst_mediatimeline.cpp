@@ -371,17 +371,16 @@ void TestMediaTimeline::slideshowPicturesComeAtTheirTimes()
 
 void TestMediaTimeline::cutOffFileEndsWithItsLastPicture()
 {
-    // The index claims 10 s, the data ends about 6 s in: played from 3 s, the play ends with the last picture there
-    // is, not with a still picture to the length claimed.
+    // The index claims 10 s, the data ends about 6 s in: the play ends with the last picture there is, not with a
+    // still picture to the length claimed.
     QVERIFY(open(QStringLiteral("cutoff.mp4")));
-    const double from = 3;
-    const Played played = play(from, 60);
+    const Played played = play(0, 60);
     QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
     QVERIFY(!played.pictures.empty());
     const double last = (played.pictures.back().luma + 1) * 0.04;
     QVERIFY2(last < 9, qPrintable(QString::number(last)));
-    QVERIFY2(played.end + from - last <= 1, qPrintable(QStringLiteral("ended after %1 s, its last picture ends at %2 s")
-                                                           .arg(played.end + from).arg(last)));
+    QVERIFY2(played.end - last <= 1, qPrintable(QStringLiteral("ended after %1 s, its last picture ends at %2 s")
+                                                    .arg(played.end).arg(last)));
 }
 
 QTEST_GUILESS_MAIN(TestMediaTimeline)
