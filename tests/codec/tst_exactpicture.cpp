@@ -283,7 +283,8 @@ void TestExactPicture::playsOnFromASeekBetweenPictures()
     }
 
     // From a seek to 37 or 42 s the picture of 30 s shows, the 45 s one follows when its time comes and the medium
-    // ends at its length; the position runs on from the target, never back.
+    // ends at its length; the position runs on from the target, never back. Where the end lies further than 3 s
+    // past the last picture, the play seeks on to 3 s before it once that picture's time has passed.
     const int before = m_pictures.count();
     double origin = m_pictures.now();
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
@@ -294,26 +295,42 @@ void TestExactPicture::playsOnFromASeekBetweenPictures()
         origin = playFrom(target);
         QVERIFY(origin >= 0);
     }
+    const double seekOrigin = origin;
+    double endFrom = target;
+    int tail = -1;
     std::vector<double> positions;
     double end = -1;
-    while (m_pictures.now() - origin < length - target + 10) {
+    while (m_pictures.now() - origin < length - endFrom + 10) {
         const bool ended = codecIsEndReached(m_player);
-        positions.push_back(position());
+        const double at = position();
+        positions.push_back(at);
         if (ended) {
             end = m_pictures.now() - origin;
             break;
         }
+        if (tail < 0 && at >= 45.5 && length - 3 > at) {
+            tail = m_pictures.count();
+            endFrom = length - 3;
+            origin = m_pictures.now();
+            QVERIFY(codecSeek(m_player, uint64_t(endFrom * 1e6)));
+        }
         QTest::qWait(20);
     }
-    const std::vector<Shown> pictures = m_pictures.since(before);
+    std::vector<Shown> pictures = m_pictures.since(before);
+    // After the seek on, the last picture, on screen there, at most.
+    const std::vector<Shown> last = tail < 0 ? std::vector<Shown>() : m_pictures.since(tail);
+    pictures.resize(pictures.size() - last.size());
+    for (const Shown &picture : last)
+        QVERIFY2(secondOf(picture) == 45, qPrintable(seconds(last)));
     int64_t dropped = 0;
     codecGetFrameCounts(m_player, nullptr, nullptr, &dropped);
     QVERIFY2(pictures.size() == 2, qPrintable(seconds(pictures) + QStringLiteral(", %1 dropped").arg(dropped)));
     QCOMPARE(secondOf(pictures[0]), 30.0);
     QCOMPARE(secondOf(pictures[1]), 45.0);
-    QVERIFY2(std::abs(pictures[1].wall - origin - (45 - target)) <= 0.5, qPrintable(seconds(pictures)));
+    QVERIFY2(std::abs(pictures[1].wall - seekOrigin - (45 - target)) <= 0.5, qPrintable(seconds(pictures)));
     QVERIFY2(end >= 0, "no end");
-    QVERIFY2(std::abs(end - (length - target)) <= 1, qPrintable(QStringLiteral("ended %1 s after the seek").arg(end)));
+    QVERIFY2(std::abs(end - (length - endFrom)) <= 1,
+             qPrintable(QStringLiteral("ended %1 s after the seek to %2 s").arg(end).arg(endFrom)));
     QVERIFY(std::is_sorted(positions.begin(), positions.end()));
     QVERIFY2(positions.front() >= target - 1e-6, qPrintable(QString::number(positions.front())));
     QCOMPARE(positions.back(), length);

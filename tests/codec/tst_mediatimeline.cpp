@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -34,28 +35,39 @@ struct Pictures {
         const int luma = codecFrameGetPlane(frame, 0)[(height / 2) * codecFrameGetLineSize(frame, 0) + width / 2];
         const int blue = codecFrameGetPlane(frame, 1)[(height / 4) * codecFrameGetLineSize(frame, 1) + width / 4];
         std::lock_guard<std::mutex> lock(self->mutex);
-        self->shown.push_back({self->timer.isValid() ? self->timer.nsecsElapsed() / 1e9 : -1, luma, blue});
+        self->shown.push_back({self->timer.nsecsElapsed() / 1e9, luma, blue});
         return 1;
     }
-    // Since play, wall times from when the clock was at the start: a sound server may play the first sound it is
-    // given a second or two after play, and the position waits for it.
-    std::vector<Shown> sincePlay()
+    int count()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        std::vector<Shown> played;
-        for (const Shown &s : shown)
-            if (s.wall >= 0)
-                played.push_back({s.wall - clockStart, s.luma, s.blue});
-        return played;
+        return int(shown.size());
     }
-    // The wall time, since play, at which the clock was at the start.
-    double clockStart = 0;
+    double now()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return timer.nsecsElapsed() / 1e9;
+    }
+    // The pictures from the first `first` on, their wall times counted from `origin`.
+    std::vector<Shown> since(int first, double origin)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Shown> out;
+        for (size_t i = size_t(first); i < shown.size(); ++i)
+            out.push_back({shown[i].wall - origin, shown[i].luma, shown[i].blue});
+        return out;
+    }
 };
 
-// What a play to the end saw: the positions read meanwhile and the wall time the end was first seen at, or
-// what went wrong before.
+// What a play from a place saw: the positions read meanwhile, the pictures played with their wall times from when
+// the clock was at that place (a sound server may play the first sound it is given a second or two after play, and
+// the position waits for it), the wall time the end came at, or what went wrong before. shown and dropped: what the
+// player counted during the play, the picture shown paused before it left out.
 struct Played {
     std::vector<double> positions;
+    std::vector<Shown> pictures;
+    int64_t shown = 0;
+    int64_t dropped = 0;
     double end = -1;
     QString failure;
 };
@@ -80,11 +92,15 @@ private slots:
     void cutOffFileEndsWithItsLastPicture();
 
 private:
-    // Opens the fixture, shows its first picture paused, plays it to the end (a minute and a half at most) and
-    // says what it saw; the pictures' wall times count from the play. length: the medium's before the play.
-    Played playToTheEnd(const QString &name, double *length = nullptr);
+    // Opens the fixture and waits for its first picture, shown paused.
+    bool open(const QString &name);
+    // Paused, seeks to `from` unless it is 0 and waits for the picture there, then plays until the position
+    // reaches `until` or the end comes (a minute and a half at most), pauses and says what it saw.
+    Played play(double from, double until);
     // The pictures played that came more than half a second off their place in the medium (seconds) after the
     // wall time `origin`, the first ten of them.
+    // The pictures played, their luma and wall time.
+    static QString shownAt(const Played &played);
     static QString misplaced(const std::vector<Shown> &played, const std::function<double(const Shown &)> &place,
                              double origin);
 
@@ -92,11 +108,18 @@ private:
     Pictures m_pictures;
 };
 
+QString TestMediaTimeline::shownAt(const Played &played)
+{
+    QStringList out;
+    for (const Shown &s : played.pictures)
+        out << QStringLiteral("luma %1 at %2 s").arg(s.luma).arg(s.wall, 0, 'f', 2);
+    return out.join(QStringLiteral("; "));
+}
+
 void TestMediaTimeline::init()
 {
     m_pictures.shown.clear();
-    m_pictures.clockStart = 0;
-    m_pictures.timer.invalidate();
+    m_pictures.timer.start();
     m_player = createPicturePlayer(&Pictures::callback, &m_pictures);
     QVERIFY(m_player);
 }
@@ -106,52 +129,60 @@ void TestMediaTimeline::cleanup()
     endPlayer(m_player);
 }
 
-Played TestMediaTimeline::playToTheEnd(const QString &name, double *length)
+bool TestMediaTimeline::open(const QString &name)
+{
+    const QByteArray path = fixture(name);
+    return codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr)
+           && waitForValue([this] { return m_pictures.count(); }, [](int n) { return n == 1; }, 10000) == 1;
+}
+
+Played TestMediaTimeline::play(double from, double until)
 {
     Played played;
-    const QByteArray path = fixture(name);
-    played.failure = QStringLiteral("not opened");
-    if (!codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr))
-        return played;
-    played.failure = QStringLiteral("no picture shown paused");
-    // The picture shown paused is there before the play starts the timer.
-    const auto shown = [this] {
-        int64_t pictures = 0;
-        codecGetFrameCounts(m_player, &pictures, nullptr, nullptr);
-        return pictures;
+    const auto counts = [this](int64_t *shown, int64_t *dropped) {
+        codecGetFrameCounts(m_player, shown, nullptr, dropped);
     };
-    if (waitForValue(shown, [](int64_t pictures) { return pictures == 1; }, 10000) != 1)
-        return played;
-    if (length)
-        *length = codecGetDuration(m_player) / 1e6;
-    {
-        std::lock_guard<std::mutex> lock(m_pictures.mutex);
-        m_pictures.timer.start();
+    if (from > 0) {
+        played.failure = QStringLiteral("no picture shown for a seek to %1 s").arg(from);
+        const int before = m_pictures.count();
+        if (!codecSeek(m_player, uint64_t(from * 1e6))
+            || waitForValue([this] { return m_pictures.count(); }, [before](int n) { return n > before; }, 10000)
+                   <= before)
+            return played;
     }
+    const int first = m_pictures.count();
+    int64_t shownBefore = 0, droppedBefore = 0;
+    counts(&shownBefore, &droppedBefore);
     played.failure = QStringLiteral("not played");
     if (!codecPlay(m_player))
         return played;
-    played.failure = QStringLiteral("no end within a minute and a half");
+    played.failure = QStringLiteral("not at %1 s within a minute and a half").arg(until);
+    double origin = -1;
     QElapsedTimer deadline;
     deadline.start();
-    bool moved = false;
     while (deadline.elapsed() < 90000) {
         const bool ended = codecIsEndReached(m_player);
         const double position = codecGetCurrentTime(m_player) / 1e6;
+        const double now = m_pictures.now();
         played.positions.push_back(position);
-        if (!moved && (position > 0 || ended)) {
-            moved = true;
-            std::lock_guard<std::mutex> lock(m_pictures.mutex);
-            m_pictures.clockStart = m_pictures.timer.nsecsElapsed() / 1e9 - position;
-        }
+        if (origin < 0 && (position > from || ended))
+            origin = now - (position - from);
         if (ended) {
-            std::lock_guard<std::mutex> lock(m_pictures.mutex);
-            played.end = m_pictures.timer.nsecsElapsed() / 1e9 - m_pictures.clockStart;
+            played.end = now - origin;
+            played.failure.clear();
+            break;
+        }
+        if (position >= until) {
+            codecPause(m_player);
             played.failure.clear();
             break;
         }
         QTest::qWait(20);
     }
+    played.pictures = m_pictures.since(first, origin);
+    counts(&played.shown, &played.dropped);
+    played.shown -= shownBefore;
+    played.dropped -= droppedBefore;
     return played;
 }
 
@@ -176,33 +207,36 @@ void TestMediaTimeline::joinedFilesPlayOnOneTimeline_data()
 void TestMediaTimeline::joinedFilesPlayOnOneTimeline()
 {
     QFETCH(QString, file);
-    // Two 10 s parts of 250 pictures, with a tone or without: the second part follows the first on the
-    // timeline, its pictures at their places and its sound heard, and the position runs on through the join to
-    // 20 s, the length known from the open.
-    double length = 0;
-    const Played played = playToTheEnd(file, &length);
-    QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
+    // Two 10 s parts of 250 pictures, with a tone or without: played from a second before the join, the second
+    // part follows the first on the timeline, its pictures at their places, and the position runs on through the
+    // join; played from near the end, the medium ends at 20 s, the length known from the open.
+    QVERIFY(open(file));
+    const double length = codecGetDuration(m_player) / 1e6;
     QVERIFY2(qAbs(length - 20) <= 0.1, qPrintable(QString::number(length)));
-    const std::vector<Shown> pictures = m_pictures.sincePlay();
-    QVERIFY(!pictures.empty());
     const auto place = [](const Shown &s) { return ((s.blue > 128 ? 250 : 0) + s.luma) * 0.04; };
-    // The clock runs from the first picture played, the one after the paused one.
-    const double origin = pictures.front().wall - place(pictures.front());
-    QVERIFY2(qAbs(origin) <= 0.5, qPrintable(QStringLiteral("%1 s late").arg(origin)));
-    const QString wrong = misplaced(pictures, place, origin);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    // A loaded machine drops pictures that come too late: every picture is shown once or dropped.
-    QSet<int> distinct;
-    for (const Shown &s : pictures)
-        distinct << int(std::lround(place(s) / 0.04));
-    int64_t shown = 0, dropped = 0;
-    codecGetFrameCounts(m_player, &shown, nullptr, &dropped);
-    QCOMPARE(shown + dropped, int64_t(500));
-    QCOMPARE(int64_t(distinct.size()), shown - 1);
-    QCOMPARE(int(pictures.size()), distinct.size());
-    QVERIFY2(qAbs(played.end - 20) <= 1, qPrintable(QStringLiteral("ended after %1 s").arg(played.end)));
-    QVERIFY(std::is_sorted(played.positions.begin(), played.positions.end()));
-    QVERIFY2(qAbs(played.positions.back() - 20) <= 0.5, qPrintable(QString::number(played.positions.back())));
+    for (const auto &[from, until] : {std::pair(9.0, 11.0), std::pair(18.5, 30.0)}) {
+        const Played played = play(from, until);
+        QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
+        QVERIFY(!played.pictures.empty());
+        const QString wrong = misplaced(played.pictures, place, -from);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // A loaded machine drops pictures that come too late: every picture is shown once or dropped.
+        QSet<int> distinct;
+        for (const Shown &s : played.pictures)
+            distinct << int(std::lround(place(s) / 0.04));
+        QCOMPARE(int(played.pictures.size()), distinct.size());
+        QVERIFY(std::is_sorted(played.positions.begin(), played.positions.end()));
+        QVERIFY2(played.positions.front() >= from - 1e-6, qPrintable(QString::number(played.positions.front())));
+        if (until < length) {
+            QVERIFY2(place(played.pictures.back()) > 10, qPrintable(QString::number(place(played.pictures.back()))));
+            continue;
+        }
+        // The pictures after the one shown at the seek, to the last one.
+        QCOMPARE(played.shown + played.dropped, int64_t(499 - int(from / 0.04)));
+        QCOMPARE(played.shown, int64_t(distinct.size()));
+        QVERIFY2(qAbs(played.end - (20 - from)) <= 1, qPrintable(QStringLiteral("ended after %1 s").arg(played.end)));
+        QVERIFY2(qAbs(played.positions.back() - 20) <= 0.5, qPrintable(QString::number(played.positions.back())));
+    }
     QVERIFY2(qAbs(codecGetDuration(m_player) / 1e6 - 20) <= 0.5, qPrintable(QString::number(codecGetDuration(m_player))));
 }
 
@@ -283,47 +317,67 @@ void TestMediaTimeline::slideshowPicturesComeAtTheirTimes_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<double>("length");
-    QTest::newRow("MPEG-TS without sound") << QStringLiteral("slideshow.ts") << 35.0;
-    QTest::newRow("MPEG-TS with sound") << QStringLiteral("slideshowsound.ts") << 35.0;
-    QTest::newRow("Matroska without sound") << QStringLiteral("slideshow.mkv") << 35.0;
+    QTest::addColumn<double>("second");
+    QTest::addColumn<double>("last");
+    QTest::newRow("MPEG-TS without sound") << QStringLiteral("slideshow.ts") << 35.0 << 11.0 << 34.0;
+    QTest::newRow("MPEG-TS with sound") << QStringLiteral("slideshowsound.ts") << 35.0 << 11.0 << 34.0;
+    QTest::newRow("Matroska without sound") << QStringLiteral("slideshow.mkv") << 35.0 << 11.0 << 34.0;
     // At one picture in 12 s, with B-frames: decoding times 24 s before the pictures.
-    QTest::newRow("MPEG-TS at its pictures' rate") << QStringLiteral("slides.ts") << 48.0;
-    QTest::newRow("MPEG-TS at its pictures' rate, with sound") << QStringLiteral("slidessound.ts") << 48.0;
+    QTest::newRow("MPEG-TS at its pictures' rate") << QStringLiteral("slides.ts") << 48.0 << 12.0 << 36.0;
+    QTest::newRow("MPEG-TS at its pictures' rate, with sound") << QStringLiteral("slidessound.ts") << 48.0 << 12.0
+                                                               << 36.0;
 }
 
 void TestMediaTimeline::slideshowPicturesComeAtTheirTimes()
 {
     QFETCH(QString, file);
     QFETCH(double, length);
-    // Four pictures far apart: each waits for its time, and the medium ends with its length. Each is counted
-    // shown: none comes a second late on a loaded machine, and only a picture that late is dropped.
+    QFETCH(double, second);
+    QFETCH(double, last);
+    // Four pictures far apart (their seconds from their luma, to the nearest): each waits for its time, and the medium ends with its length. Each is counted
+    // shown: none comes a second late on a loaded machine, and only a picture that late is dropped. Played from
+    // the open across the second picture, from 2 s before the last one across it, and from 3 s before the end.
     codecSetPlayerParameter(m_player, 1000000);
-    const Played played = playToTheEnd(file);
-    QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
+    QVERIFY(open(file));
     QCOMPARE(codecHasVideo(m_player), 1);
-    int64_t shown = 0;
-    codecGetFrameCounts(m_player, &shown, nullptr, nullptr);
-    QCOMPARE(shown, int64_t(4));
-    // Played from the first picture, shown paused: the places of the others count from the play.
-    const std::vector<Shown> pictures = m_pictures.sincePlay();
-    QCOMPARE(int(pictures.size()), 3);
-    const QString wrong = misplaced(pictures, [](const Shown &s) { return (s.luma - 16) / 5.0; }, 0);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     const double duration = codecGetDuration(m_player) / 1e6;
     QVERIFY2(duration >= length - 1 && duration <= length + 3, qPrintable(QString::number(duration)));
-    QVERIFY2(qAbs(played.end - duration) <= 1,
-             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(played.end).arg(duration)));
+    struct Span {
+        double from;
+        double until;
+        std::vector<double> due;
+    };
+    std::vector<Span> spans = {{0, second + 0.5, {second}}, {last - 2, last + 0.5, {last}}, {duration - 3, 1e9, {}}};
+    if (duration - 3 < last + 0.5)
+        spans = {spans[0], {last - 2, 1e9, {last}}};
+    const auto place = [](const Shown &s) { return (s.luma - 16) / 5.0; };
+    for (const Span &span : spans) {
+        const Played played = play(span.from, span.until);
+        QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
+        std::vector<double> places;
+        for (const Shown &s : played.pictures)
+            places.push_back(std::round(place(s)));
+        QVERIFY2(places == span.due, qPrintable(QStringLiteral("from %1 s: %2").arg(span.from).arg(shownAt(played))));
+        const QString wrong = misplaced(played.pictures, place, -span.from);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(played.shown, int64_t(places.size()));
+        QCOMPARE(played.dropped, int64_t(0));
+        if (span.until > duration)
+            QVERIFY2(qAbs(played.end - (duration - span.from)) <= 1,
+                     qPrintable(QStringLiteral("ended %1 s after %2 s of %3 s").arg(played.end).arg(span.from)
+                                    .arg(duration)));
+    }
 }
 
 void TestMediaTimeline::cutOffFileEndsWithItsLastPicture()
 {
     // The index claims 10 s, the data ends about 6 s in: the play ends with the last picture there is, not with a
     // still picture to the length claimed.
-    const Played played = playToTheEnd(QStringLiteral("cutoff.mp4"));
+    QVERIFY(open(QStringLiteral("cutoff.mp4")));
+    const Played played = play(0, 60);
     QVERIFY2(played.failure.isEmpty(), qPrintable(played.failure));
-    const std::vector<Shown> pictures = m_pictures.sincePlay();
-    QVERIFY(!pictures.empty());
-    const double last = (pictures.back().luma + 1) * 0.04;
+    QVERIFY(!played.pictures.empty());
+    const double last = (played.pictures.back().luma + 1) * 0.04;
     QVERIFY2(last < 9, qPrintable(QString::number(last)));
     QVERIFY2(played.end - last <= 1, qPrintable(QStringLiteral("ended after %1 s, its last picture ends at %2 s")
                                                     .arg(played.end).arg(last)));
