@@ -46,7 +46,6 @@ private slots:
     void closeServerWithNothingRunningEnds();
     void unplayableFileSaysSo_data();
     void unplayableFileSaysSo();
-    void escapeLeavesFullScreen_data();
     void escapeLeavesFullScreen();
     void rotateClockwiseTurnsThePicture();
     void doubleClickFillsTheScreenFirstTime();
@@ -154,13 +153,13 @@ QImage screenGrab()
 
 }
 
-// Eight seconds a clip leave a loaded machine time to show each; the window manager is openbox,
+// Four seconds a clip leave a loaded machine time to show each; the window manager is openbox,
 // installed with the program's dependencies.
 void tst_ZRPlayer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    makeClip("red", 8, clip("red.mp4"));
-    makeClip("blue", 8, clip("blue.mp4"));
+    makeClip("red", 4, clip("red.mp4"));
+    makeClip("blue", 4, clip("blue.mp4"));
     makeClip("lime", 60, clip("green.mp4"));
     makeClip("blue", 60, clip("halves.mp4"), ",drawbox=x=0:y=0:w=320:h=120:color=red:t=fill");
     makeClip("lime", 60, clip("sweep.mp4"),
@@ -496,22 +495,22 @@ void tst_ZRPlayer::closeServerWithNothingRunningEnds()
 void tst_ZRPlayer::unplayableFileSaysSo_data()
 {
     QTest::addColumn<bool>("handedOver");
-    QTest::addColumn<QString>("file");
-    QTest::newRow("first start, no video") << false << "notvideo.mp4";
-    QTest::newRow("handed over, no video") << true << "notvideo.mp4";
-    QTest::newRow("handed over, missing") << true << "missing.mkv";
-    QTest::newRow("handed over, empty") << true << "empty.mp4";
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("first start, no video") << false << QStringList{"notvideo.mp4"};
+    QTest::newRow("handed over, no video, missing, empty")
+        << true << QStringList{"notvideo.mp4", "missing.mkv", "empty.mp4"};
 }
 
 // A file that does not play: "File playback failed!" with its warning icon, whichever way it came,
 // and the run goes on. A handed-over one: the box stays open while the hand-off connection ends and
-// is let go, the playlist panel showing; closing it with Enter leaves the player running and serving.
+// is let go, the playlist panel showing; closing it with Enter leaves the player running and serving,
+// the next such file as the first, and then a good one.
 void tst_ZRPlayer::unplayableFileSaysSo()
 {
     QFETCH(bool, handedOver);
-    QFETCH(QString, file);
+    QFETCH(QStringList, files);
     if (!handedOver) {
-        start(m_player, {clip(file)});
+        start(m_player, {clip(files.first())});
         QVERIFY(waitFor(Warning, true));
         QCOMPARE(m_player.state(), QProcess::Running);
         return;
@@ -530,26 +529,29 @@ void tst_ZRPlayer::unplayableFileSaysSo()
     QVERIFY(waitFor(Cover, true));
     QVERIFY(waitFor(Warning, false));
     QVERIFY(!mainWindow().isEmpty());
-    const QStringList before = windowsOf(m_player);
-    QProcess second;
-    start(second, {clip(file)});
-    QVERIFY(second.waitForFinished(Long));
-    QCOMPARE(second.exitCode(), 0);
-    QVERIFY(waitFor(Warning, true));
-    // The running side has closed its end of the connection while the box shows.
-    QVERIFY(!waitForValue([this] { return handOffConnected(); }, [](bool connected) { return !connected; }, Long));
-    // The box is the player's one new window; Enter closes it.
-    auto newWindow = [&] {
-        QStringList added = windowsOf(m_player);
-        for (const QString &window : before)
-            added.removeAll(window);
-        return added.size() == 1 ? added.first() : QString();
-    };
-    const QString box = waitForValue(newWindow, [](const QString &window) { return !window.isEmpty(); }, Long);
-    QVERIFY(!box.isEmpty());
-    QVERIFY(xdotool({"windowactivate", "--sync", box}));
-    QVERIFY(xdotool({"key", "Return"}));
-    QVERIFY(waitFor(Warning, false));
+    for (const QString &file : files) {
+        const QStringList before = windowsOf(m_player);
+        QProcess second;
+        start(second, {clip(file)});
+        QVERIFY2(second.waitForFinished(Long), qPrintable(file));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(waitFor(Warning, true), qPrintable(file));
+        // The running side has closed its end of the connection while the box shows.
+        QVERIFY2(!waitForValue([this] { return handOffConnected(); }, [](bool connected) { return !connected; }, Long),
+                 qPrintable(file));
+        // The box is the player's one new window; Enter closes it.
+        auto newWindow = [&] {
+            QStringList added = windowsOf(m_player);
+            for (const QString &window : before)
+                added.removeAll(window);
+            return added.size() == 1 ? added.first() : QString();
+        };
+        const QString box = waitForValue(newWindow, [](const QString &window) { return !window.isEmpty(); }, Long);
+        QVERIFY2(!box.isEmpty(), qPrintable(file));
+        QVERIFY(xdotool({"windowactivate", "--sync", box}));
+        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY2(waitFor(Warning, false), qPrintable(file));
+    }
 
     QProcess third;
     start(third, {clip("red.mp4")});
@@ -559,26 +561,19 @@ void tst_ZRPlayer::unplayableFileSaysSo()
     QCOMPARE(third.exitCode(), 0);
 }
 
-void tst_ZRPlayer::escapeLeavesFullScreen_data()
-{
-    QTest::addColumn<QString>("keys");
-    QTest::newRow("Esc") << "Escape";
-    QTest::newRow("Shift+Esc") << "shift+Escape";
-    QTest::newRow("Ctrl+Esc") << "ctrl+Escape";
-}
-
-// Alt+A fills the screen with the picture; the key takes it back into the window.
+// Alt+A fills the screen with the picture; Esc, Shift+Esc and Ctrl+Esc each take it back into the window.
 void tst_ZRPlayer::escapeLeavesFullScreen()
 {
-    QFETCH(QString, keys);
     start(m_player, {clip("green.mp4")});
     QVERIFY(waitFor(Green, true));
-    QVERIFY(count(Green) < Windowed);
-    QVERIFY(type("alt+a"));
-    QVERIFY(waitForCount(Green, FullScreen, true));
-    QVERIFY(type(keys));
-    QVERIFY(waitForCount(Green, Windowed, false));
-    QVERIFY(waitFor(Green, true));
+    for (const QString &keys : QStringList{"Escape", "shift+Escape", "ctrl+Escape"}) {
+        QVERIFY2(count(Green) < Windowed, qPrintable(keys));
+        QVERIFY2(type("alt+a"), qPrintable(keys));
+        QVERIFY2(waitForCount(Green, FullScreen, true), qPrintable(keys));
+        QVERIFY2(type(keys), qPrintable(keys));
+        QVERIFY2(waitForCount(Green, Windowed, false), qPrintable(keys));
+        QVERIFY2(waitFor(Green, true), qPrintable(keys));
+    }
 }
 
 // Shift+R, the key "Rotate Clockwise 90" shows: the red top half goes to the right.
@@ -603,6 +598,8 @@ void tst_ZRPlayer::doubleClickFillsTheScreenFirstTime()
     for (int entry = 1; entry <= 2; ++entry) {
         const QString window = mainWindow();
         QVERIFY(!window.isEmpty());
+        // Two steps: the pointer may rest there already, and the tool waits long for a move that does not come.
+        QVERIFY(xdotool({"mousemove", "--window", window, "--sync", "295", "295"}));
         QVERIFY(xdotool({"mousemove", "--window", window, "--sync", "300", "300"}));
         QVERIFY(doubleClickUntil(Green, Windowed, true));
         QVERIFY2(waitForCount(Green, screen - screen / 100, true), qPrintable(QString("entry %1").arg(entry)));

@@ -57,28 +57,50 @@ QStringList entries(const QString &folder)
 }
 
 // gzip of that many zero bytes: a few bytes on the wire for a thousand times as many inflated
-// (run-length matching only, which makes it quickly).
+// (run-length matching only, which makes it quickly). Each mebibyte ends its blocks on a byte; once one comes
+// out as the one before, every further mebibyte is those bytes again, and the checksum of the zeros is combined
+// rather than computed over gigabytes.
 QByteArray gzipOfZeros(qint64 size)
 {
+    const int piece = 1 << 20;
+    const QByteArray zeros(piece, '\0');
     z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_RLE);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray output;
-    char chunk[1 << 16];
-    for (qint64 left = size; left >= 0; left -= zeros.size()) {
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_RLE);
+    const auto compress = [&](int bytes, int flush) {
+        QByteArray compressed;
+        char chunk[1 << 16];
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        stream.avail_in = static_cast<uInt>(qMin<qint64>(left, zeros.size()));
-        const int flush = left <= zeros.size() ? Z_FINISH : Z_NO_FLUSH;
+        stream.avail_in = static_cast<uInt>(bytes);
         do {
             stream.next_out = reinterpret_cast<Bytef *>(chunk);
             stream.avail_out = sizeof chunk;
             deflate(&stream, flush);
-            output.append(chunk, static_cast<int>(sizeof chunk - stream.avail_out));
+            compressed.append(chunk, static_cast<int>(sizeof chunk - stream.avail_out));
         } while (stream.avail_out == 0);
-        if (flush == Z_FINISH)
-            break;
+        return compressed;
+    };
+    QByteArray output("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), piece);
+    uLong crc = crc32(0, nullptr, 0);
+    QByteArray previous;
+    bool steady = false;
+    for (qint64 i = 0; i < size / piece; ++i) {
+        if (!steady) {
+            const QByteArray next = compress(piece, Z_FULL_FLUSH);
+            steady = next == previous;
+            previous = next;
+        }
+        output += previous;
+        crc = crc32_combine(crc, pieceCrc, piece);
     }
+    const int rest = static_cast<int>(size % piece);
+    output += compress(rest, Z_FINISH);
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(zeros.constData()), static_cast<uInt>(rest));
     deflateEnd(&stream);
+    for (const quint32 word : {quint32(crc), quint32(size)}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            output += char(word >> shift & 0xff);
+    }
     return output;
 }
 
