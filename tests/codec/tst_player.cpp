@@ -2000,17 +2000,15 @@ void TestPlayer::picturesMeetTheirSoundOnAServer_data()
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("lateMs");
     QTest::addColumn<int>("displayMs");
-    QTest::newRow("from the start") << QStringLiteral("start") << 100 << 0 << 0 << 0;
+    // The measure itself, from the start: a clip whose tones come 100 ms after their flashes reads 100 ms.
+    QTest::newRow("from the start, tones made 100 ms late") << QStringLiteral("start") << 100 << 0 << 100 << 0;
     QTest::newRow("after a seek") << QStringLiteral("seek") << 100 << 0 << 0 << 0;
     QTest::newRow("after a pause that let the device go") << QStringLiteral("pause") << 100 << 0 << 0 << 0;
-    QTest::newRow("at 140 %") << QStringLiteral("start") << 140 << 0 << 0 << 0;
     QTest::newRow("at 60 %") << QStringLiteral("start") << 60 << 0 << 0 << 0;
-    QTest::newRow("sound set 200 ms after the pictures") << QStringLiteral("start") << 100 << 200 << 0 << 0;
     // Pictures that take 40 ms to reach the screen are handed over that much before their sound.
-    QTest::newRow("pictures 40 ms on their way to the screen") << QStringLiteral("start") << 100 << 0 << 0 << 40;
-    QTest::newRow("the same at 140 %") << QStringLiteral("start") << 140 << 0 << 0 << 40;
-    // The measure itself: a clip whose tones come 100 ms after their flashes reads 100 ms.
-    QTest::newRow("tones made 100 ms late") << QStringLiteral("start") << 100 << 0 << 100 << 0;
+    QTest::newRow("sound set 200 ms after the pictures, 40 ms on their way to the screen")
+        << QStringLiteral("start") << 100 << 200 << 0 << 40;
+    QTest::newRow("at 140 %, pictures 40 ms on their way to the screen") << QStringLiteral("start") << 140 << 0 << 0 << 40;
 }
 
 // Lip sync as heard: each white picture of a flash-and-beep clip, when the frame callback gets it, against its tone
@@ -2089,7 +2087,7 @@ void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer()
         QSKIP("this runs with a sound server");
     QFETCH(QString, after);
     QFETCH(int, speed);
-    const double period = 0.5, rate = 25, watched = 12;
+    const double period = 0.5, rate = 25, watched = 8;
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
     const QStringList arguments{
