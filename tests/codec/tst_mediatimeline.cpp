@@ -157,7 +157,9 @@ Played TestMediaTimeline::play(double from, double until)
     if (!codecPlay(m_player))
         return played;
     played.failure = QStringLiteral("not at %1 s within a minute and a half").arg(until);
-    double origin = -1;
+    // The wall time the clock stood at `from`, taken when it first moved; it may lie before the timer's start.
+    double origin = 0;
+    bool moved = false;
     QElapsedTimer deadline;
     deadline.start();
     while (deadline.elapsed() < 90000) {
@@ -165,8 +167,10 @@ Played TestMediaTimeline::play(double from, double until)
         const double position = codecGetCurrentTime(m_player) / 1e6;
         const double now = m_pictures.now();
         played.positions.push_back(position);
-        if (origin < 0 && (position > from || ended))
+        if (!moved && (position > from || ended)) {
+            moved = true;
             origin = now - (position - from);
+        }
         if (ended) {
             played.end = now - origin;
             played.failure.clear();
