@@ -2,34 +2,64 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+const QStringList kFormats = {"yuv420p", "bgra", "rgb24"};
+
+// Every format of a picture made so far, by folder, source and size: one ffmpeg run makes them all.
+QHash<QString, QHash<QString, QByteArray>> &madePictures()
+{
+    static QHash<QString, QHash<QString, QByteArray>> made;
+    return made;
+}
+
+}
+
 QByteArray RawVideoFrame::run(const QString &dir, const QString &source, int width, int height,
                               const QString &pixFmt)
 {
     const QString size = QString("%1x%2").arg(width).arg(height);
-    const QString out = QDir(dir).filePath(QString("%1_%2_%3.raw").arg(source, size, pixFmt));
+    const QString key = QDir(dir).filePath(QString("%1_%2").arg(source, size));
+    auto made = madePictures().constFind(key);
+    if (made != madePictures().constEnd())
+        return made->value(pixFmt);
     // The picture is made as yuv420p (sources draw only even sizes in it), then scaled to the
     // size asked for; any other pixel format is swscale's conversion of that very picture, with
     // chroma interpolated as texture filtering does rather than repeated.
     // A source may bring options of its own ("color=c=white").
-    QString graph = QString("%1%2size=%3x%4,format=yuv420p,scale=%5:%6,format=yuv420p")
-                        .arg(source, source.contains('=') ? ":" : "=")
-                        .arg(width + (width & 1))
-                        .arg(height + (height & 1))
-                        .arg(width)
-                        .arg(height);
-    if (pixFmt != "yuv420p")
-        graph += ",scale=flags=bicubic+full_chroma_int+accurate_rnd,format=" + pixFmt;
+    const QString convert = "scale=flags=bicubic+full_chroma_int+accurate_rnd,format=";
+    const QString graph = QString("%1%2size=%3x%4,format=yuv420p,scale=%5:%6,format=yuv420p,"
+                                  "split=3[yuv420p][to_bgra][to_rgb24];"
+                                  "[to_bgra]%7bgra[bgra];[to_rgb24]%7rgb24[rgb24]")
+                              .arg(source, source.contains('=') ? ":" : "=")
+                              .arg(width + (width & 1))
+                              .arg(height + (height & 1))
+                              .arg(width)
+                              .arg(height)
+                              .arg(convert);
+    QStringList arguments = {"-v", "error", "-y", "-filter_complex", graph};
+    for (const QString &format : kFormats)
+        arguments << "-map" << QString("[%1]").arg(format) << "-frames:v" << "1" << "-f" << "rawvideo"
+                  << QString("%1_%2.raw").arg(key, format);
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", graph, "-frames:v", "1", "-f", "rawvideo", out});
+    ffmpeg.start("ffmpeg", arguments);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return QByteArray();
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QHash<QString, QByteArray> pictures;
+    for (const QString &format : kFormats) {
+        QFile file(QString("%1_%2.raw").arg(key, format));
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        pictures.insert(format, file.readAll());
+    }
+    madePictures().insert(key, pictures);
+    return pictures.value(pixFmt);
 }
 
 void RawVideoFrame::addPlane(int index, const QByteArray &tight, int rowBytes, int rows, int stride)
