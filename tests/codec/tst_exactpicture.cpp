@@ -144,8 +144,9 @@ private:
     // Plays, paused at `from`: the wall time the clock ran from there, -1 when it did not run. A sound server may
     // play the first sound it is given a second or two later, and the position waits for it.
     double playFrom(double from);
-    // Reads the position, the sound heard and the end every 20 ms from origin on, for span seconds or to the end.
-    Watched watch(double origin, double span);
+    // Reads the position, the sound heard and the end every 20 ms from origin on, for span seconds, to the end or
+    // until the position reaches `until`.
+    Watched watch(double origin, double span, double until = INFINITY);
     double position() const { return codecGetCurrentTime(m_player) / 1e6; }
     // Waits for a picture after the first `count` ones; the pictures since then.
     std::vector<Shown> waitForPicture(int count);
@@ -449,7 +450,7 @@ double TestExactPicture::playFrom(double from)
     return moved(at) ? m_pictures.now() - (at - from) : -1;
 }
 
-Watched TestExactPicture::watch(double origin, double span)
+Watched TestExactPicture::watch(double origin, double span, double until)
 {
     Watched watched;
     while (m_pictures.now() - origin < span) {
@@ -464,6 +465,8 @@ Watched TestExactPicture::watch(double origin, double span)
             break;
         }
         watched.positions.emplace_back(wall, at);
+        if (at >= until)
+            break;
         QTest::qWait(20);
     }
     return watched;
@@ -477,14 +480,15 @@ void TestExactPicture::picturesBeforeTheMusicKeepTheirPace_data()
     QTest::addColumn<double>("until");
     QTest::addColumn<double>("heard");
     // The slideshow's pictures (kSlides); the music from 8 s (latemusic.mkv) or from the start (earlymusic.mkv).
-    // target -1: played from the open, without a seek. heard: where the music is first heard.
-    QTest::newRow("music 8 s late, played from the open") << "latemusic.mkv" << -1.0 << false << 5.0 << -1.0;
-    QTest::newRow("music 8 s late, seek to 0 while playing") << "latemusic.mkv" << 0.0 << true << 5.0 << -1.0;
-    QTest::newRow("music 8 s late, seek to 0 paused, then play") << "latemusic.mkv" << 0.0 << false << 5.0 << -1.0;
-    QTest::newRow("music 8 s late, seek to 5 s while playing") << "latemusic.mkv" << 5.0 << true << 10.0 << 8.0;
-    QTest::newRow("music 8 s late, seek to 5 s paused, then play") << "latemusic.mkv" << 5.0 << false << 10.0 << 8.0;
-    QTest::newRow("music from the start, played from the open") << "earlymusic.mkv" << -1.0 << false << 5.0 << 0.0;
-    QTest::newRow("music from the start, seek to 5 s while playing") << "earlymusic.mkv" << 5.0 << true << 9.0 << 5.0;
+    // target -1: played from the open, without a seek. until: a second past the last picture or join watched.
+    // heard: where the music is first heard.
+    QTest::newRow("music 8 s late, played from the open") << "latemusic.mkv" << -1.0 << false << 4.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 0 while playing") << "latemusic.mkv" << 0.0 << true << 4.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 0 paused, then play") << "latemusic.mkv" << 0.0 << false << 4.0 << -1.0;
+    QTest::newRow("music 8 s late, seek to 5 s while playing") << "latemusic.mkv" << 5.0 << true << 9.0 << 8.0;
+    QTest::newRow("music 8 s late, seek to 5 s paused, then play") << "latemusic.mkv" << 5.0 << false << 9.0 << 8.0;
+    QTest::newRow("music from the start, played from the open") << "earlymusic.mkv" << -1.0 << false << 4.0 << 0.0;
+    QTest::newRow("music from the start, seek to 5 s while playing") << "earlymusic.mkv" << 5.0 << true << 8.0 << 5.0;
 }
 
 void TestExactPicture::picturesBeforeTheMusicKeepTheirPace()
@@ -542,19 +546,17 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture_data()
     QTest::addColumn<double>("pauseFromEnd");
     // The last picture shows from 20 to 21 s; the music ends at 32 s (8 s late) or at 24 s (from the start). The
     // seek goes to the length less fromEnd; the play pauses where pauseFromEnd is left (0: it does not), and plays on.
-    QTest::newRow("music 8 s late, seek before the last picture while playing")
-        << "latemusic.mkv" << 32.0 << 13.5 << true << 0.0;
     QTest::newRow("music 8 s late, seek past the last picture while playing")
         << "latemusic.mkv" << 32.0 << 6.0 << true << 0.0;
     QTest::newRow("music 8 s late, seek past the last picture paused, then play")
         << "latemusic.mkv" << 32.0 << 6.0 << false << 0.0;
     QTest::newRow("music 8 s late, play from 4 s before the end") << "latemusic.mkv" << 32.0 << 4.0 << false << 0.0;
-    QTest::newRow("music 8 s late, pause past the last picture and play on")
-        << "latemusic.mkv" << 32.0 << 13.5 << true << 6.0;
+    QTest::newRow("music 8 s late, seek before the last picture while playing, pause past it and play on")
+        << "latemusic.mkv" << 32.0 << 13.5 << true << 9.5;
     QTest::newRow("music from the start, play from 4 s before the end")
         << "earlymusic.mkv" << 24.0 << 4.0 << false << 0.0;
     QTest::newRow("music from the start, pause past the last picture and play on")
-        << "earlymusic.mkv" << 24.0 << 8.0 << true << 2.0;
+        << "earlymusic.mkv" << 24.0 << 5.0 << true << 2.5;
 }
 
 void TestExactPicture::musicPlaysOnAfterTheLastPicture()
@@ -589,18 +591,34 @@ void TestExactPicture::musicPlaysOnAfterTheLastPicture()
     }
 
     // The last picture shows, stays on screen after its time, and the music plays on to the end, which comes at
-    // the length: the position runs with the wall clock all the way.
-    watched = watch(origin, duration - from + 10);
+    // the length: the position runs with the wall clock all the way, never back. Where the end lies further, the
+    // play seeks on to 3 s before it once it has run 1.5 s past both its start and the last picture's time.
+    const double seekOnAt = std::max(from, kSlides.back() + 1) + 1.5;
+    watched = watch(origin, duration - from + 10, seekOnAt < duration - 4 ? seekOnAt : INFINITY);
+    QString off = offPace(watched, from);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    QVERIFY2(watched.heardAt >= 0 && std::abs(watched.heardAt - from) <= 0.5,
+             qPrintable(QStringLiteral("heard from %1 s").arg(watched.heardAt)));
+    std::vector<double> positions;
+    for (const auto &read : watched.positions)
+        positions.push_back(read.second);
+    if (watched.end < 0 && !watched.positions.empty() && watched.positions.back().second >= seekOnAt) {
+        from = duration - 3;
+        origin = m_pictures.now();
+        QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+        watched = watch(origin, duration - from + 10);
+        off = offPace(watched, from);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+        for (const auto &read : watched.positions)
+            positions.push_back(read.second);
+    }
+    QVERIFY(std::is_sorted(positions.begin(), positions.end()));
     const std::vector<Shown> pictures = m_pictures.since(before);
     QVERIFY2(!pictures.empty() && secondOf(pictures.back()) == kSlides.back(), qPrintable(seconds(pictures)));
     QVERIFY2(watched.end >= 0, "no end");
     QVERIFY2(std::abs(watched.end - (duration - from)) <= 1,
              qPrintable(QStringLiteral("ended %1 s after the play from %2 s").arg(watched.end).arg(from)));
-    const QString off = offPace(watched, from);
-    QVERIFY2(off.isEmpty(), qPrintable(off));
     QCOMPARE(watched.endPosition, duration);
-    QVERIFY2(watched.heardAt >= 0 && std::abs(watched.heardAt - from) <= 0.5,
-             qPrintable(QStringLiteral("heard from %1 s").arg(watched.heardAt)));
 }
 
 QTEST_GUILESS_MAIN(TestExactPicture)
