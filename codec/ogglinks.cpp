@@ -32,11 +32,17 @@ constexpr int kIdentification = 80;
 // The reads of the walk: each page is looked at in a block already read.
 constexpr int kBlock = 1 << 20;
 // Past this size a file whose last pages are its first link's, as far on in their numbering as the sizes of its
-// first pages say, is taken as one link without a walk through all its pages: a large Ogg file is mostly a film.
+// first pages say and further on at each place sampled on the way, is taken as one link without a walk through all
+// its pages: a large Ogg file is mostly a film.
 constexpr int64_t kMostWalked = int64_t(64) << 20;
 // How far into such a file the sizes of the pages are measured, and how far before its end its last pages are read.
 constexpr int64_t kMeasured = 1 << 20;
 constexpr int64_t kTail = 1 << 20;
+// Between the two, pages are sampled at places each a quarter further on than the one before, a block of this size
+// read at each, and a page of the measured stream looked for no further on than this.
+constexpr double kSampleStep = 1.25;
+constexpr int kSampleBlock = 256 << 10;
+constexpr int64_t kSampleSpan = 1 << 20;
 // How far the last page's number may lie from where the sizes of the first pages place it.
 constexpr double kNumberingSlack = 0.25;
 // Pages of a stream that make its measure.
@@ -549,14 +555,14 @@ private:
 class Blocks
 {
 public:
-    explicit Blocks(PacketReader &reader) : m_reader(reader), m_data(kBlock) {}
+    explicit Blocks(PacketReader &reader, int block = kBlock) : m_reader(reader), m_data(size_t(block)) {}
 
     // size bytes from byte on, or null when the input ends first.
     const unsigned char *at(int64_t byte, int size)
     {
         if (byte < m_at || byte + size > m_at + m_size) {
             m_at = byte;
-            m_size = std::max(0, m_reader.readBytes(byte, m_data.data(), kBlock));
+            m_size = std::max(0, m_reader.readBytes(byte, m_data.data(), int(m_data.size())));
         }
         return byte + size <= m_at + m_size ? m_data.data() + (byte - m_at) : nullptr;
     }
@@ -633,10 +639,36 @@ std::optional<Page> pageFrom(Blocks &blocks, int64_t at)
     return std::nullopt;
 }
 
+// Whether the pages of the stream of that serial number sampled from `from` on, up to `last`, are each numbered and
+// positioned further on than the one before, as those of one link are: a link after it numbers its pages from the
+// start again, whatever its serial numbers, and its granule positions start again too. Only pages of the first link's
+// streams, none beginning a stream, may lie about the places sampled.
+bool risesThroughout(Blocks &blocks, int64_t from, const Page &last, uint32_t serial,
+                     const std::map<uint32_t, StreamClock> &streams)
+{
+    const auto further = [](const Page &before, const Page &page) {
+        return page.number > before.number
+               && (page.granule < 0 || before.granule < 0 || page.granule >= before.granule);
+    };
+    std::optional<Page> before;
+    for (double at = double(from); at < double(last.byte); at *= kSampleStep) {
+        std::optional<Page> page = pageFrom(blocks, blocks.nextCapture(int64_t(at)));
+        for (; page && !page->begins && page->serial != serial && page->byte < at + kSampleSpan;
+             page = pageFrom(blocks, page->byte + page->size))
+            if (!streams.count(page->serial))
+                return false;
+        if (!page || page->begins || page->serial != serial || (before && !further(*before, *page)))
+            return false;
+        before = page;
+    }
+    return !before || further(*before, last);
+}
+
 // Whether the last pages of the input, read from its tail, are those of the first link's streams, numbered as far
-// on as the sizes of the pages measured up to measuredTo say, with last granule positions as far on; if so, the
-// streams take those positions.
-bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<uint32_t, StreamClock> &streams)
+// on as the sizes of the pages measured up to measuredTo say, and further on at each place sampled on the way, with
+// last granule positions as far on; if so, the streams take those positions.
+bool endsInFirstLink(Blocks &blocks, Blocks &samples, int64_t size, int64_t measuredTo,
+                     std::map<uint32_t, StreamClock> &streams)
 {
     const auto measured = std::max_element(streams.begin(), streams.end(), [](const auto &a, const auto &b) {
         return a.second.pages < b.second.pages;
@@ -654,7 +686,8 @@ bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<
     if (tail == last.end())
         return false;
     const double expected = double(measured->second.pages) * double(size) / double(measuredTo);
-    if (std::abs(tail->second.number - expected) > kNumberingSlack * expected)
+    if (std::abs(tail->second.number - expected) > kNumberingSlack * expected
+        || !risesThroughout(samples, measuredTo, tail->second, measured->first, streams))
         return false;
     // A last position far from what the first pages hold a second is a false one: the pages are then walked.
     for (const auto &[serial, page] : last)
@@ -730,7 +763,8 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
             stream->second.page(*page, packets);
         if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {
             measured = true;
-            if (endsInFirstLink(blocks, size, page->byte, streams))
+            Blocks samples(reader, kSampleBlock);
+            if (endsInFirstLink(blocks, samples, size, page->byte, streams))
                 return {closeLink(0, size, streams)};
         }
     }

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -102,6 +105,13 @@ bool seeksTo(uint64_t player, double to)
     return qAbs(at - to) < 0.3;
 }
 
+// The player's length once it is as wanted, or the last one read.
+template <typename Wanted>
+double lengthFound(uint64_t player, Wanted wanted)
+{
+    return waitForValue([player] { return codecGetDuration(player) / 1e6; }, wanted, 10000);
+}
+
 double probedLength(const QByteArray &path)
 {
     const uint64_t probe = codecCreateProbe(-1);
@@ -144,6 +154,29 @@ double residentMegabytes()
     return -1;
 }
 
+// Runs ffmpeg with the arguments; whether it made what they ask.
+bool ffmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                                        QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The length ffprobe reads of a file, seconds; -1 when it reads none.
+double ffprobeLength(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                              QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                                              QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return -1;
+    bool number = false;
+    const double length = process.readAllStandardOutput().trimmed().toDouble(&number);
+    return number ? length : -1;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -175,10 +208,88 @@ private slots:
     void brokenLinkLeavesTheChainPlaying();
     void stepAfterASeekInsideALink_data();
     void stepAfterASeekInsideALink();
+    void linksOfOneSerialNumber_data();
+    void linksOfOneSerialNumber();
 
 private:
+    // A chain made at test time (see made()): its path, and the lengths ffprobe reads of its links alone.
+    struct Made {
+        QString path;
+        QVector<double> links;
+    };
+    Made made(const QString &name);
+
     uint64_t m_player = 0;
+    // Holds the chains made at test time, removed at the end.
+    QTemporaryDir m_made;
+    QHash<QString, Made> m_chains;
 };
+
+// Two links of one serial number, as one muxer in bit-exact mode gives every file, joined with cat, the second most
+// of the chain: 2 s of Vorbis at 440 Hz and 3 s at 880 Hz ("sameserial.ogg"); 61.44 s and 1536 s of FLAC of a tone
+// in loud noise, past 64 MiB ("sameseriallarge.ogg"), each link a piece of 15.36 s copied over and over into one
+// stream. Made at the first call; no links when ffmpeg could not make them.
+TestOggLinks::Made TestOggLinks::made(const QString &name)
+{
+    if (m_chains.contains(name))
+        return m_chains.value(name);
+    const QStringList bitexact{QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-flags:a"),
+                               QStringLiteral("+bitexact")};
+    const auto at = [this](const QString &file) { return m_made.filePath(file); };
+    const auto lavfi = [](const QString &source) {
+        return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+    };
+    // A link of the tone, of `seconds` of Vorbis, or of `copies` pieces of FLAC.
+    const auto link = [&](int hz, double seconds, int copies) -> QString {
+        const QString tone = QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(hz);
+        const QString file = at(QStringLiteral("link%1-%2-%3.ogg").arg(hz).arg(seconds).arg(copies));
+        if (!copies)
+            return ffmpeg(lavfi(tone.arg(44100).arg(seconds))
+                          + QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} + bitexact
+                          + QStringList{file})
+                       ? file : QString();
+        // Pieces of 15.36 s, whole FLAC blocks, which the concat demuxer places one after another.
+        const QString piece = at(QStringLiteral("piece%1.oga").arg(hz));
+        const QString noise =
+            QStringLiteral("anoisesrc=seed=%1:amplitude=0.45:sample_rate=24000:duration=15.36").arg(hz);
+        QFile list(at(QStringLiteral("pieces%1.txt").arg(hz)));
+        if (!list.open(QIODevice::WriteOnly))
+            return QString();
+        for (int i = 0; i < copies; ++i)
+            list.write(QStringLiteral("file '%1'\n").arg(piece).toUtf8());
+        list.close();
+        const bool made =
+            (QFile::exists(piece)
+             || ffmpeg(lavfi(noise) + lavfi(tone.arg(24000).arg(15.36) + QStringLiteral(",volume=4"))
+                       + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
+                                     QStringLiteral("-sample_fmt"), QStringLiteral("s16"), QStringLiteral("-c:a"),
+                                     QStringLiteral("flac"), QStringLiteral("-compression_level"), QStringLiteral("0")}
+                       + bitexact + QStringList{piece}))
+            && ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                                  QStringLiteral("0"), QStringLiteral("-i"), list.fileName(), QStringLiteral("-c"),
+                                  QStringLiteral("copy")}
+                      + bitexact + QStringList{file});
+        return made ? file : QString();
+    };
+    Made chain{at(name), {}};
+    const QStringList links = name == QLatin1String("sameserial.ogg")
+                                  ? QStringList{link(440, 2, 0), link(880, 3, 0)}
+                                  : QStringList{link(440, 0, 4), link(880, 0, 100)};
+    QFile joined(chain.path);
+    if (!joined.open(QIODevice::WriteOnly))
+        return {};
+    for (const QString &file : links) {
+        QFile part(file);
+        if (file.isEmpty() || !part.open(QIODevice::ReadOnly))
+            return {};
+        while (!part.atEnd())
+            joined.write(part.read(1 << 20));
+        chain.links << ffprobeLength(file);
+        part.remove();
+    }
+    m_chains.insert(name, chain);
+    return chain;
+}
 
 void TestOggLinks::init()
 {
@@ -578,6 +689,38 @@ void TestOggLinks::stepAfterASeekInsideALink()
         const double at = codecGetCurrentTime(m_player) / 1e6;
         QVERIFY2(qAbs(at - (target + (picture - 20) * 0.04)) < 0.002, qPrintable(QString::number(at)));
     }
+}
+
+void TestOggLinks::linksOfOneSerialNumber_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("tone");
+    // See made(); the tone of the second link.
+    QTest::newRow("2 s and 3 s of Vorbis") << QStringLiteral("sameserial.ogg") << 880;
+    QTest::newRow("61 s and 1536 s of FLAC, past 64 MiB") << QStringLiteral("sameseriallarge.ogg") << 880;
+}
+
+void TestOggLinks::linksOfOneSerialNumber()
+{
+    QFETCH(QString, file);
+    QFETCH(int, tone);
+    const Made chain = made(file);
+    QVERIFY2(chain.links.size() == 2 && chain.links.at(0) > 0 && chain.links.at(1) > 0, "ffmpeg made no chain");
+    const double sum = chain.links.at(0) + chain.links.at(1);
+    const QByteArray path = QFile::encodeName(chain.path);
+    // The player and the probe find both links.
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.01; });
+    QVERIFY2(qAbs(length - sum) <= 0.01, qPrintable(QStringLiteral("played %1 s of %2 s").arg(length).arg(sum)));
+    QCOMPARE(probedLength(path), length);
+    // The second link is heard at a seek into it, and played to its end.
+    QVERIFY(codecPlay(m_player));
+    const double into = chain.links.at(0) + chain.links.at(1) / 2;
+    QVERIFY2(seeksTo(m_player, into), qPrintable(QStringLiteral("a seek to %1 s").arg(into)));
+    const QString wrong = toneHeard(m_player, into + 0.1, into + 0.5, tone);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY2(seeksTo(m_player, length - 1.5), "a seek to 1.5 s before the end");
+    playsToTheEnd(m_player, length - 1.5);
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)
