@@ -141,7 +141,14 @@ try {
                 m_serial = m_seekSerial;
                 const double target = m_seekTarget;
                 lock.unlock();
-                seekTo(target);
+                if (!seekTo(target)) {
+                    // Asked again a moment later, unless a newer seek came meanwhile.
+                    lock.lock();
+                    m_seekPending = true;
+                    lock.unlock();
+                    m_wake.wait(seen, WakeSignal::Clock::now() + std::chrono::milliseconds(5));
+                    continue;
+                }
                 if (m_subtitles)
                     m_subtitles->flush();
                 ended = false;
@@ -175,7 +182,7 @@ bool Demuxer::stopOrSeek()
     return m_stop || m_seekPending;
 }
 
-void Demuxer::seekTo(double target)
+bool Demuxer::seekTo(double target)
 {
     const MediaTimeline &timeline = m_input.timeline();
     if (timeline.mapped()) {
@@ -184,26 +191,34 @@ void Demuxer::seekTo(double target)
         const std::optional<KeyframeLocator::Place> place = locator.locate(target);
         // Stopped, or a newer seek takes over.
         if (!place)
-            return;
+            return true;
         m_input.reader().seek(place->byte);
         m_part = timeline.partAtByte(place->byte);
         m_needKeyframe = m_video && place->keyframe;
-        return;
+        return true;
     }
     const int64_t ts = std::max(m_input.startTime(), saturated<int64_t>(target * AV_TIME_BASE + double(m_input.startTime())));
-    std::vector<PacketPtr> read = land(ts);
+    std::optional<std::vector<PacketPtr>> read = land(ts);
+    if (!read)
+        return false;
     // A container may store pictures long after the sound of their time, and its index leads to the pictures.
-    if (m_audio && soundStartsAfter(ts, read) && !readSoundFrom(ts, read))
+    if (m_audio && soundStartsAfter(ts, *read) && !readSoundFrom(ts, *read))
         read = land(ts);
-    for (PacketPtr &packet : read)
+    if (!read)
+        return false;
+    for (PacketPtr &packet : *read)
         dispatch(packet);
+    return true;
 }
 
-std::vector<PacketPtr> Demuxer::land(int64_t ts)
+std::optional<std::vector<PacketPtr>> Demuxer::land(int64_t ts)
 {
-    if (m_input.seek(-1, INT64_MIN, ts, ts) < 0) {
+    const int sought = m_input.seek(-1, INT64_MIN, ts, ts);
+    if (sought == AVERROR(EAGAIN))
+        return std::nullopt;
+    if (sought < 0) {
         m_input.seek(-1, INT64_MIN, ts, INT64_MAX);
-        return {};
+        return std::vector<PacketPtr>();
     }
     return m_video ? landBefore(ts) : std::vector<PacketPtr>();
 }

@@ -43,8 +43,9 @@ public:
 private:
     void run();
     void markRead(const AVPacket *packet);
-    // Carries out a seek to target (seconds on the timeline), unless a stop or a newer seek comes meanwhile.
-    void seekTo(double target);
+    // Carries out a seek to target (seconds on the timeline), unless a stop or a newer seek comes meanwhile; false
+    // when the input cannot seek there yet (a chained Ogg file whose links are still being found).
+    bool seekTo(double target);
     bool stopOrSeek();
     // Moves the packet's timestamps onto the timeline by the part of the input it was read from.
     void place(AVPacket *packet);
@@ -52,8 +53,8 @@ private:
     // next read.
     void dispatch(PacketPtr &packet);
     // The container's own seek to ts (microseconds, with the start time), and the packets read from there as
-    // landBefore gives them.
-    std::vector<PacketPtr> land(int64_t ts);
+    // landBefore gives them; nullopt when the input cannot seek there yet.
+    std::optional<std::vector<PacketPtr>> land(int64_t ts);
     // After a seek to ts: goes back one keyframe when the one landed on is shown after ts (and answers nothing
     // read); otherwise answers what it read to find out.
     std::vector<PacketPtr> landBefore(int64_t ts);

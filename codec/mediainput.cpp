@@ -42,13 +42,14 @@ bool decodable(const AVStream *st)
 
 MediaInput::~MediaInput()
 {
-    // A custom AVIOContext outlives the demuxer that reads it.
+    // The walk, which may be making the chain, stops first; a custom AVIOContext outlives the demuxer that reads it.
+    m_walk.reset();
     m_chain.reset();
     m_context.reset();
     m_io.reset();
 }
 
-bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
+bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, LengthFound lengthFound)
 {
     const AVInputFormat *format = nullptr;
     if (!source.formatName().empty())
@@ -90,16 +91,62 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
         m_startTime = av_rescale_q(video->start_time, video->time_base, AV_TIME_BASE_Q);
     else if (m_cells.empty())
         m_startTime = findStart(m_reader, ctx, m_video);
+    m_containerDuration = ctx->duration > 0 ? ctx->duration : 0;
+    m_lengthFound = std::move(lengthFound);
+    if (m_video < 0 && m_audio < 0)
+        return false;
     if (std::string(ctx->iformat->name) == "ogg" && !m_path.empty()) {
-        m_chain = OggChain::open(m_path, findOggLinks(m_reader), ctx, m_video, m_audio, abort);
-        // A chain's timeline counts from its first link's start; a single link is read on from its first sound.
-        if (m_chain)
-            m_startTime = 0;
-        else
-            m_reader.seekTime(m_startTime);
+        // Read by the demuxer alone, a single link plays on from its first sound; a chain is read link by link.
+        m_reader.seekTime(m_startTime);
+        m_abort = abort;
+        {
+            // The walk tells of the links it finds only once it is in place.
+            const std::lock_guard<std::mutex> lock(m_reading);
+            m_deciding = true;
+            m_walk = std::make_unique<OggLinkWalk>(m_path, [this](const OggLinkWalk &walk) { walked(walk); });
+        }
+        // Links kept from a walk of the file are all found at once.
+        walked(*m_walk);
+        return true;
     }
     findTimeline();
-    return m_video >= 0 || m_audio >= 0;
+    if (m_lengthFound)
+        m_lengthFound(m_duration, true);
+    return true;
+}
+
+void MediaInput::walked(const OggLinkWalk &walk)
+{
+    const std::lock_guard<std::mutex> telling(m_telling);
+    OggLinkWalk::Found found;
+    {
+        const std::lock_guard<std::mutex> lock(m_reading);
+        if (m_deciding)
+            decideOgg(walk);
+        found = walk.found();
+        // A single link is as long as the demuxer reads it.
+        if (!m_deciding && !m_chain)
+            found.length = m_containerDuration;
+    }
+    m_duration = found.length;
+    if (m_lengthFound)
+        m_lengthFound(found.length, found.all);
+}
+
+void MediaInput::decideOgg(const OggLinkWalk &walk)
+{
+    const OggLinkWalk::Found found = walk.found();
+    // A first link is found once a second one begins, or with the end of the file.
+    const bool linked = found.links >= 2 || (found.links == 1 && (found.firstCounted || !found.all));
+    if (!linked && !found.all)
+        return;
+    m_deciding = false;
+    if (linked) {
+        std::vector<OggLink> links;
+        const bool all = walk.linksFrom(0, links);
+        m_chain = OggChain::open(m_path, std::move(links), all ? nullptr : &walk, m_context.get(), m_video, m_audio,
+                                 m_startTime, m_abort);
+    }
 }
 
 void MediaInput::setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort)
@@ -175,18 +222,16 @@ MediaTimeline MediaInput::scanTimeline(PacketReader &reader, const AVFormatConte
 
 void MediaInput::findTimeline()
 {
-    if (m_chain) {
-        m_duration = m_chain->duration();
+    // An Ogg file's length is told as its links are found.
+    if (m_walk)
         return;
-    }
-    const int64_t containerDuration = m_context->duration > 0 ? m_context->duration : 0;
-    m_timeline = scanTimeline(m_reader, m_context.get(), m_video, m_audio, m_startTime, containerDuration, m_cells);
+    m_timeline = scanTimeline(m_reader, m_context.get(), m_video, m_audio, m_startTime, m_containerDuration, m_cells);
     if (m_durationHint > 0)
         m_duration = m_durationHint;
     else if (m_timeline.mapped())
         m_duration = saturated<int64_t>(m_timeline.length() * 1e6);
     else
-        m_duration = containerDuration;
+        m_duration = m_containerDuration;
 }
 
 int MediaInput::findStreamInfo(AVFormatContext *context)
@@ -208,12 +253,16 @@ AVStream *MediaInput::stream(int index) const
 int MediaInput::readPacket(AVPacket *packet)
 {
     const std::lock_guard<std::mutex> lock(m_reading);
+    if (m_deciding)
+        return AVERROR(EAGAIN);
     return m_chain ? m_chain->read(packet) : av_read_frame(m_context.get(), packet);
 }
 
 int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
 {
     const std::lock_guard<std::mutex> lock(m_reading);
+    if (m_deciding)
+        return AVERROR(EAGAIN);
     if (!m_chain)
         return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
     // A chain is sought on its own timeline, to the time at or before the target.

@@ -5,9 +5,11 @@
 #include "codec/mediasource.h"
 #include "codec/mediatimeline.h"
 #include "codec/oggchain.h"
+#include "codec/ogglinkwalk.h"
 #include "codec/packetreader.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,9 +32,15 @@ public:
     MediaInput &operator=(const MediaInput &) = delete;
     ~MediaInput();
 
+    // Told of the length of the medium's timeline as it is found (microseconds): by the open, and for a chained Ogg
+    // file as its links are found, on the thread that finds them; final once it grows no more. Calls come one at a
+    // time, each with a length at least the one before.
+    using LengthFound = std::function<void(int64_t micros, bool final)>;
+
     // The one way in for paths and custom I/O alike, with the first program that has pictures or sound. abort,
-    // when set, interrupts blocking reads.
-    bool open(MediaSource source, const std::atomic<bool> *abort);
+    // when set, interrupts blocking reads. An Ogg file's links are found by a walk of its own while it is read (see
+    // OggLinkWalk): until the walk has found where the first one ends, reads and seeks answer AVERROR(EAGAIN).
+    bool open(MediaSource source, const std::atomic<bool> *abort, LengthFound lengthFound = nullptr);
 
     // Makes abort, when set, interrupt the context's blocking reads.
     static void setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort);
@@ -86,6 +94,12 @@ private:
     void pickStreams();
     void applyDiscard();
     void findTimeline();
+    // Called as the walk finds an Ogg file's links: reads the file link by link once the walk has found where its
+    // first link ends, by the demuxer alone once it has found a single link whose pages tell its end, and tells of
+    // the length found.
+    void walked(const OggLinkWalk &walk);
+    // Under m_reading: decides how the file is read, once what the walk has found tells.
+    void decideOgg(const OggLinkWalk &walk);
 
     // Held by the reader through each read and seek.
     mutable std::mutex m_reading;
@@ -95,6 +109,13 @@ private:
     std::shared_ptr<void> m_owner;
     // A chained Ogg file's links, read in place of the context.
     std::unique_ptr<OggChain> m_chain;
+    // Finds an Ogg file's links; until it has found enough to tell how the file is read, nothing is read.
+    std::unique_ptr<OggLinkWalk> m_walk;
+    bool m_deciding = false;
+    const std::atomic<bool> *m_abort = nullptr;
+    LengthFound m_lengthFound;
+    // Held through each call of m_lengthFound.
+    std::mutex m_telling;
     PacketReader m_reader{nullptr, &m_reading};
     MediaTimeline m_timeline;
     std::vector<SourceCell> m_cells;
@@ -104,9 +125,10 @@ private:
     int m_video = -1;
     int m_audio = -1;
     int m_subtitle = -1;
-    int64_t m_duration = 0;
+    std::atomic<int64_t> m_duration{0};
     int64_t m_startTime = 0;
     int64_t m_durationHint = 0;
+    int64_t m_containerDuration = 0;
 };
 
 }

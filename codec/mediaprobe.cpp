@@ -226,9 +226,9 @@ bool MediaProbe::openFile(const char *path)
         return false;
     if (std::string(context->iformat->name) == "ogg") {
         // A chained Ogg file is as long as its links, one after another, as the player places them.
-        PacketReader reader(context.get());
         const auto [video, sound] = MediaInput::playedStreams(context.get(), -1);
-        if (const auto chain = OggChain::open(path, findOggLinks(reader), context.get(), video, sound, nullptr)) {
+        if (const auto chain = OggChain::open(path, OggLinkWalk::linksOf(path), nullptr, context.get(), video, sound,
+                                              0, nullptr)) {
             const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
             take(describeFile(context.get(), micros(chain->duration(), AV_TIME_BASE_Q), true, origin));
             return true;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <tuple>
 
 namespace rq {
 
@@ -54,32 +53,32 @@ BufferRefPtr parametersOf(const AVStream *stream)
 }
 }
 
-std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<OggLink> links,
-                                         const AVFormatContext *first, int video, int sound,
+std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<OggLink> links, const OggLinkWalk *walk,
+                                         const AVFormatContext *first, int video, int sound, int64_t start,
                                          const std::atomic<bool> *abort)
 {
-    if (links.empty() || (links.size() < 2 && !links.front().counted) || (video < 0 && sound < 0))
+    if (links.empty() || (!walk && links.size() < 2 && !links.front().counted) || (video < 0 && sound < 0))
         return nullptr;
     std::unique_ptr<OggChain> chain(new OggChain);
     chain->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (chain->m_file < 0)
         return nullptr;
     chain->m_abort = abort;
+    chain->m_walk = walk;
+    chain->m_start = start;
     chain->m_video = video >= 0 ? first->streams[video] : nullptr;
     chain->m_sound = sound >= 0 ? first->streams[sound] : nullptr;
-    chain->m_links = std::move(links);
-    int64_t start = 0;
-    for (size_t i = 0; i < chain->m_links.size(); ++i) {
-        if (!chain->m_links[i].clocked)
-            chain->clock(i);
-        chain->m_starts.push_back(start);
-        start = std::min(start + chain->m_links[i].length, kMostOggLength);
+    chain->m_bytes.file = chain->m_file;
+    for (OggLink &link : links) {
+        chain->m_starts.push_back(chain->m_links.empty() ? 0 : chain->duration());
+        chain->m_links.push_back(std::move(link));
     }
-    // A link the demuxer cannot open (one of headers alone) is passed over, as in the reading.
+    // A link the demuxer cannot open (one of headers alone) is passed over, as in the reading; while the walk goes
+    // on, one found later may open.
     for (size_t i = 0; i < chain->m_links.size(); ++i)
         if (chain->enter(i))
             return chain;
-    return nullptr;
+    return walk ? std::move(chain) : nullptr;
 }
 
 OggChain::~OggChain()
@@ -96,17 +95,33 @@ int64_t OggChain::duration() const
     return std::min(m_starts.back() + m_links.back().length, kMostOggLength);
 }
 
-void OggChain::clock(size_t index)
+void OggChain::catchUp()
 {
-    OggLink &link = m_links[index];
+    if (!m_walk)
+        return;
+    const size_t known = m_links.size();
+    const bool all = m_walk->linksFrom(known, m_links);
+    for (size_t i = known; i < m_links.size(); ++i)
+        m_starts.push_back(std::min(m_starts.back() + m_links[i - 1].length, kMostOggLength));
+    if (all)
+        m_walk = nullptr;
+}
+
+void OggChain::clock(int file, OggLink &link, const std::atomic<bool> *abort)
+{
     link.origin = link.length = 0;
-    if (!enter(index))
+    // The demuxer goes before the I/O it reads through, and that before the bytes.
+    LinkBytes bytes{file, link, 0};
+    IOContextPtr io;
+    FormatContextPtr context;
+    const auto [video, sound] = openLink(bytes, io, context, abort);
+    if (!context)
         return;
     std::optional<int64_t> last;
-    for (const int stream : {m_decodableVideo, m_decodableSound}) {
+    for (const int stream : {video, sound}) {
         if (stream < 0)
             continue;
-        const AVStream *st = m_context->streams[stream];
+        const AVStream *st = context->streams[stream];
         const int64_t start = microsOf(st->start_time, st->time_base).value_or(0);
         const std::optional<int64_t> length = microsOf(st->duration, st->time_base);
         if (!length)
@@ -118,6 +133,35 @@ void OggChain::clock(size_t index)
         link.length = std::clamp<int64_t>(*last - link.origin, 0, link.mostLength);
 }
 
+std::pair<int, int> OggChain::openLink(LinkBytes &bytes, IOContextPtr &io, FormatContextPtr &context,
+                                       const std::atomic<bool> *abort)
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kLinkBuffer));
+    if (!buffer)
+        return {-1, -1};
+    io.reset(avio_alloc_context(buffer, kLinkBuffer, 0, &bytes, readBytes, nullptr, seekBytes));
+    if (!io) {
+        av_free(buffer);
+        return {-1, -1};
+    }
+    AVFormatContext *opened = avformat_alloc_context();
+    if (!opened)
+        return {-1, -1};
+    opened->pb = io.get();
+    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+    MediaInput::setInterrupt(opened, abort);
+    // avformat_open_input frees the context when it fails.
+    if (avformat_open_input(&opened, "", av_find_input_format("ogg"), nullptr) < 0)
+        return {-1, -1};
+    context.reset(opened);
+    // Some mappings (FLAC) give the channels only once a packet was read.
+    if (MediaInput::findStreamInfo(opened) < 0) {
+        context.reset();
+        return {-1, -1};
+    }
+    return MediaInput::playedStreams(opened, -1);
+}
+
 bool OggChain::enter(size_t link)
 {
     m_context.reset();
@@ -126,34 +170,17 @@ bool OggChain::enter(size_t link)
     m_soundParameters.reset();
     m_landed.reset();
     m_link = link;
-    m_linkVideo = m_linkSound = m_decodableVideo = m_decodableSound = -1;
+    m_linkVideo = m_linkSound = -1;
     m_nextSound = m_links[link].origin;
     m_nextVideo = INT64_MIN;
-    m_position = 0;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kLinkBuffer));
-    if (!buffer)
+    m_bytes.link = m_links[link];
+    m_bytes.position = 0;
+    const auto [video, sound] = openLink(m_bytes, m_io, m_context, m_abort);
+    if (!m_context)
         return false;
-    m_io.reset(avio_alloc_context(buffer, kLinkBuffer, 0, this, readBytes, nullptr, seekBytes));
-    if (!m_io) {
-        av_free(buffer);
-        return false;
-    }
-    AVFormatContext *context = avformat_alloc_context();
-    if (!context)
-        return false;
-    context->pb = m_io.get();
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    MediaInput::setInterrupt(context, m_abort);
-    // avformat_open_input frees the context when it fails.
-    if (avformat_open_input(&context, "", av_find_input_format("ogg"), nullptr) < 0)
-        return false;
-    m_context.reset(context);
-    // Some mappings (FLAC) give the channels only once a packet was read.
-    if (MediaInput::findStreamInfo(context) < 0)
-        return false;
-    std::tie(m_decodableVideo, m_decodableSound) = MediaInput::playedStreams(context, -1);
-    m_linkVideo = m_video ? m_decodableVideo : -1;
-    m_linkSound = m_sound ? m_decodableSound : -1;
+    AVFormatContext *context = m_context.get();
+    m_linkVideo = m_video ? video : -1;
+    m_linkSound = m_sound ? sound : -1;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         context->streams[i]->discard = int(i) == m_linkVideo || int(i) == m_linkSound ? AVDISCARD_DEFAULT
                                                                                       : AVDISCARD_ALL;
@@ -175,9 +202,11 @@ int OggChain::read(AVPacket *packet)
         if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT)
             return result;
         if (result < 0) {
-            // The end of a link, or a damage it cannot read past: the next link goes on.
+            // The end of a link, or a damage it cannot read past: the next link goes on, once found.
             if (m_link + 1 >= m_links.size())
-                return result;
+                catchUp();
+            if (m_link + 1 >= m_links.size())
+                return m_walk ? AVERROR(EAGAIN) : result;
             enter(m_link + 1);
             continue;
         }
@@ -223,7 +252,8 @@ int OggChain::read(AVPacket *packet)
         }
         // Onto the timeline, in the time base of the stream the player opened.
         const auto placed = [&](const std::optional<int64_t> &micros) {
-            return micros ? av_rescale_q(*micros - link.origin + m_starts[m_link], AV_TIME_BASE_Q, to->time_base)
+            return micros ? av_rescale_q(*micros - link.origin + m_starts[m_link] + m_start, AV_TIME_BASE_Q,
+                                         to->time_base)
                           : AV_NOPTS_VALUE;
         };
         packet->pts = placed(pts);
@@ -249,6 +279,10 @@ int OggChain::read(AVPacket *packet)
 
 int OggChain::seek(int64_t micros)
 {
+    micros -= m_start;
+    catchUp();
+    if (m_walk && micros >= duration())
+        return AVERROR(EAGAIN);
     const size_t link = size_t(std::upper_bound(m_starts.begin() + 1, m_starts.end(), micros) - m_starts.begin()) - 1;
     if (!enter(link))
         return AVERROR(EIO);
@@ -284,21 +318,21 @@ int OggChain::seek(int64_t micros)
 
 int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
 {
-    auto *chain = static_cast<OggChain *>(opaque);
-    const OggLink &link = chain->m_links[chain->m_link];
-    const int64_t left = link.end - link.byte - chain->m_position;
+    auto *bytes = static_cast<LinkBytes *>(opaque);
+    const OggLink &link = bytes->link;
+    const int64_t left = link.end - link.byte - bytes->position;
     if (left <= 0)
         return AVERROR_EOF;
     ssize_t read;
     do
-        read = ::pread(chain->m_file, buffer, size_t(std::min<int64_t>(size, left)), link.byte + chain->m_position);
+        read = ::pread(bytes->file, buffer, size_t(std::min<int64_t>(size, left)), link.byte + bytes->position);
     while (read < 0 && errno == EINTR);
     if (read < 0)
         return AVERROR(errno);
     if (read == 0)
         return AVERROR_EOF;
     // The pages whose false granule position would have the demuxer cut the sound are read as the walk believes them.
-    const int64_t at = link.byte + chain->m_position;
+    const int64_t at = link.byte + bytes->position;
     for (const OggPageFields &fields : link.trueEnds) {
         const int64_t from = std::max(at, fields.byte);
         const int64_t to = std::min<int64_t>(at + read, fields.byte + int64_t(fields.bytes.size()));
@@ -306,15 +340,14 @@ int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
             std::copy(fields.bytes.begin() + (from - fields.byte), fields.bytes.begin() + (to - fields.byte),
                       buffer + (from - at));
     }
-    chain->m_position += read;
+    bytes->position += read;
     return int(read);
 }
 
 int64_t OggChain::seekBytes(void *opaque, int64_t offset, int whence)
 {
-    auto *chain = static_cast<OggChain *>(opaque);
-    const OggLink &link = chain->m_links[chain->m_link];
-    const int64_t size = link.end - link.byte;
+    auto *bytes = static_cast<LinkBytes *>(opaque);
+    const int64_t size = bytes->link.end - bytes->link.byte;
     int64_t to = offset;
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE:
@@ -322,7 +355,7 @@ int64_t OggChain::seekBytes(void *opaque, int64_t offset, int whence)
     case SEEK_SET:
         break;
     case SEEK_CUR:
-        to += chain->m_position;
+        to += bytes->position;
         break;
     case SEEK_END:
         to += size;
@@ -332,7 +365,7 @@ int64_t OggChain::seekBytes(void *opaque, int64_t offset, int whence)
     }
     if (to < 0 || to > size)
         return AVERROR(EINVAL);
-    chain->m_position = to;
+    bytes->position = to;
     return to;
 }
 

@@ -3,10 +3,12 @@
 
 #include "codec/ffptr.h"
 #include "codec/ogglinks.h"
+#include "codec/ogglinkwalk.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rq {
@@ -18,49 +20,66 @@ namespace rq {
 class OggChain
 {
 public:
-    // video, sound: the streams played of the first link's context (-1: none). Null for a file of one link whose
-    // pages tell its end: the demuxer reads it alone.
-    static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links,
-                                          const AVFormatContext *first, int video, int sound,
+    // links: the file's links, each clocked (see clock()), or with walk, those found so far, the walk finding the
+    // others while the chain is read. video, sound: the streams played of the first link's context (-1: none);
+    // start: where the timeline starts on their clock, microseconds. Null for a file of one link whose pages tell its
+    // end, which the demuxer reads alone; with walk, also when the file cannot be opened.
+    static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links, const OggLinkWalk *walk,
+                                          const AVFormatContext *first, int video, int sound, int64_t start,
                                           const std::atomic<bool> *abort);
     ~OggChain();
     OggChain(const OggChain &) = delete;
     OggChain &operator=(const OggChain &) = delete;
 
-    // Microseconds.
+    // Takes the origin and length of a link whose pages do not tell them (not clocked) from its own demuxer over its
+    // bytes in the open file.
+    static void clock(int file, OggLink &link, const std::atomic<bool> *abort);
+
+    // Of the links found, microseconds.
     int64_t duration() const;
-    size_t linkCount() const { return m_links.size(); }
+    // AVERROR(EAGAIN) at the end of the last link found while the walk goes on.
     int read(AVPacket *packet);
-    // To micros on the timeline: to the link it lies in, and there at or before it.
+    // To micros on the timeline: to the link it lies in, and there at or before it. AVERROR(EAGAIN) for a time past
+    // the links found while the walk goes on.
     int seek(int64_t micros);
 
 private:
+    // One link's bytes in the file, as its own demuxer reads them.
+    struct LinkBytes {
+        int file = -1;
+        OggLink link;
+        int64_t position = 0;
+    };
+
     OggChain() = default;
+    // A demuxer over the bytes, reading from their start; null when it cannot be opened. The streams a decoder and a
+    // device could play (-1: none), whether or not the chain plays that kind.
+    static std::pair<int, int> openLink(LinkBytes &bytes, IOContextPtr &io, FormatContextPtr &context,
+                                        const std::atomic<bool> *abort);
     // Opens the link's own demuxer, reading from its start.
     bool enter(size_t link);
-    // Takes the link's origin and length from its own demuxer, for a link whose pages do not tell them.
-    void clock(size_t link);
+    // Takes the links the walk has found since.
+    void catchUp();
     static int readBytes(void *opaque, uint8_t *buffer, int size);
     static int64_t seekBytes(void *opaque, int64_t offset, int whence);
 
     int m_file = -1;
     const std::atomic<bool> *m_abort = nullptr;
+    const OggLinkWalk *m_walk = nullptr;
     std::vector<OggLink> m_links;
     // Where each link starts on the timeline, microseconds.
     std::vector<int64_t> m_starts;
+    int64_t m_start = 0;
     const AVStream *m_video = nullptr;
     const AVStream *m_sound = nullptr;
 
     // The link being read, its bytes and its demuxer; the context outlives nothing that reads through it.
     size_t m_link = 0;
-    int64_t m_position = 0;
+    LinkBytes m_bytes;
     IOContextPtr m_io;
     FormatContextPtr m_context;
     int m_linkVideo = -1;
     int m_linkSound = -1;
-    // The link's streams a decoder and a device could play, whether or not the chain plays that kind.
-    int m_decodableVideo = -1;
-    int m_decodableSound = -1;
     BufferRefPtr m_videoParameters;
     BufferRefPtr m_soundParameters;
     // Where the link's next packet of each stream plays, for a packet whose stamp is false; INT64_MIN: unknown.

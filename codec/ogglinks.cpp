@@ -1,5 +1,6 @@
 #include "codec/ogglinks.h"
 
+#include "codec/ffptr.h"
 #include "codec/mediainput.h"
 
 #include <algorithm>
@@ -555,14 +556,14 @@ private:
 class Blocks
 {
 public:
-    explicit Blocks(PacketReader &reader, int block = kBlock) : m_reader(reader), m_data(size_t(block)) {}
+    explicit Blocks(const OggBytes &read, int block = kBlock) : m_read(read), m_data(size_t(block)) {}
 
     // size bytes from byte on, or null when the input ends first.
     const unsigned char *at(int64_t byte, int size)
     {
         if (byte < m_at || byte + size > m_at + m_size) {
             m_at = byte;
-            m_size = std::max(0, m_reader.readBytes(byte, m_data.data(), int(m_data.size())));
+            m_size = std::max(0, m_read(byte, m_data.data(), int(m_data.size())));
         }
         return byte + size <= m_at + m_size ? m_data.data() + (byte - m_at) : nullptr;
     }
@@ -584,7 +585,7 @@ public:
     }
 
 private:
-    PacketReader &m_reader;
+    const OggBytes &m_read;
     std::vector<unsigned char> m_data;
     int64_t m_at = 0;
     int m_size = 0;
@@ -732,17 +733,23 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
 }
 }
 
-std::vector<OggLink> findOggLinks(PacketReader &reader)
+void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(const OggLink &)> &found,
+                  const std::atomic<bool> *stop)
 {
-    std::vector<OggLink> links;
-    Blocks blocks(reader);
-    const int64_t size = reader.size();
+    bool firstLink = true;
+    const auto close = [&](const OggLink &link) {
+        firstLink = false;
+        found(link);
+    };
+    Blocks blocks(read);
     std::map<uint32_t, StreamClock> streams;
     // Whether the page before began a stream, as at the start of the input.
     bool beginning = true;
     bool measured = false;
     int64_t linkStart = 0;
     for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
+        if (stop && *stop)
+            return;
         const int body = int(page->size - page->headerSize);
         const unsigned char *packets = blocks.at(page->byte + page->headerSize, body);
         std::optional<StreamClock> begun;
@@ -752,7 +759,7 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
         // with that stream, as the demuxer reads it.
         const bool begins = page->begins && !(begun && !begun->identified() && streams.count(page->serial));
         if (begins && !beginning) {
-            links.push_back(closeLink(linkStart, page->byte, streams));
+            close(closeLink(linkStart, page->byte, streams));
             streams.clear();
             linkStart = page->byte;
         }
@@ -761,15 +768,16 @@ std::vector<OggLink> findOggLinks(PacketReader &reader)
             streams[page->serial] = std::move(*begun);
         if (const auto stream = streams.find(page->serial); stream != streams.end())
             stream->second.page(*page, packets);
-        if (links.empty() && !measured && size > kMostWalked && page->byte >= kMeasured) {
+        if (firstLink && !measured && size > kMostWalked && page->byte >= kMeasured) {
             measured = true;
-            Blocks samples(reader, kSampleBlock);
-            if (endsInFirstLink(blocks, samples, size, page->byte, streams))
-                return {closeLink(0, size, streams)};
+            Blocks samples(read, kSampleBlock);
+            if (endsInFirstLink(blocks, samples, size, page->byte, streams)) {
+                found(closeLink(0, size, streams));
+                return;
+            }
         }
     }
-    links.push_back(closeLink(linkStart, size, streams));
-    return links;
+    found(closeLink(linkStart, size, streams));
 }
 
 }

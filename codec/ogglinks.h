@@ -1,9 +1,10 @@
 #ifndef RQ_OGGLINKS_H
 #define RQ_OGGLINKS_H
 
-#include "codec/packetreader.h"
-
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace rq {
@@ -42,7 +43,12 @@ constexpr int64_t kMostOggLength = int64_t(1) << 50;
 // at, which say what it holds (Vorbis blocks by the setup header's modes, Opus frames, FLAC block sizes, Speex
 // frames, Theora pictures). A granule position past what the packets before it hold, or more than a packet or two
 // short of it, is a false one: past the last true one, the packets tell.
-std::vector<OggLink> findOggLinks(PacketReader &reader);
+// read: up to `size` bytes of the input from `byte` on into `data`, answering how many it read; size: the input's.
+// found is told of each link, in order, as soon as the walk knows where it ends (the last one ends at the input's
+// end); stop, once raised, ends the walk.
+using OggBytes = std::function<int(int64_t byte, unsigned char *data, int size)>;
+void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(const OggLink &)> &found,
+                  const std::atomic<bool> *stop);
 
 }
 

@@ -83,14 +83,9 @@ bool Player::openLocked(MediaSource source)
 {
     closeLocked();
     auto input = std::make_unique<MediaInput>();
-    if (!input->open(std::move(source), &m_abort))
+    if (!input->open(std::move(source), &m_abort, [this](int64_t micros, bool final) { lengthFound(micros, final); }))
         return false;
     m_input = std::move(input);
-    const double length = m_input->duration() / 1e6;
-    m_sync.length = length;
-    // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited
-    // for past the length of the medium.
-    m_sync.farAhead = length > 0 ? std::min(kFarAhead, length) : kFarAhead;
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
     m_sync.droppedPictures = 0;
@@ -102,6 +97,19 @@ bool Player::openLocked(MediaSource source)
     }
     m_open = true;
     return true;
+}
+
+void Player::lengthFound(int64_t micros, bool final)
+{
+    const double length = micros / 1e6;
+    // The length grows as parts of the medium are found, never back.
+    double known = m_sync.length;
+    while (length > known && !m_sync.length.compare_exchange_weak(known, length)) {
+    }
+    m_sync.lengthGrows = !final;
+    // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited
+    // for past the length of the medium, once all of it is known.
+    m_sync.farAhead = final && length > 0 ? std::min(kFarAhead, length) : kFarAhead;
 }
 
 void Player::close()
@@ -124,6 +132,7 @@ void Player::closeLocked()
     m_hasVideo = false;
     m_hasAudio = false;
     m_sync.length = 0;
+    m_sync.lengthGrows = false;
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -493,9 +502,9 @@ void Player::wakePresenter()
 
 void Player::seekLocked(double target, bool exact, bool stepBack, FrameQueue::Entry *first)
 {
-    // Without a known duration the target is held to what time stamps can express.
+    // Without a known duration, or while it grows, the target is held to what time stamps can express.
     const double length = m_sync.length;
-    const double duration = length > 0 ? length : kMostSeconds;
+    const double duration = length > 0 && !m_sync.lengthGrows ? length : kMostSeconds;
     target = std::clamp(target, 0.0, duration);
     const int serial = m_sync.serial + 1;
     auto reset = [&] {

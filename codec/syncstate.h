@@ -87,8 +87,10 @@ public:
     std::atomic<int64_t> latenessMicros{50000};
     // A picture further ahead of the clock than this many seconds is presented without waiting for its time.
     std::atomic<double> farAhead{std::numeric_limits<double>::infinity()};
-    // The length of the medium's timeline in seconds, 0 when not known.
+    // The length of the medium's timeline in seconds, 0 when not known; while lengthGrows, what has been found of
+    // it so far (the links of a chained Ogg file found yet).
     std::atomic<double> length{0};
+    std::atomic<bool> lengthGrows{false};
     // Since the medium was opened: pictures handed to the callback, handed to it again (redrawn while paused)
     // and dropped for being later than the lateness bound.
     std::atomic<int64_t> shownPictures{0};

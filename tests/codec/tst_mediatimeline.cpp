@@ -296,7 +296,9 @@ void TestMediaTimeline::chainedOggLinksFollowEachOther()
     // playing on, the position running on through the join.
     QVERIFY(codecOpenFile(m_player, fixture(QStringLiteral("chained.ogg")).constData(), 0, 0, nullptr,
                           nullptr));
-    const uint64_t length = codecGetDuration(m_player);
+    // Found as the links are.
+    const uint64_t length = waitForValue([this] { return codecGetDuration(m_player); },
+                                         [](uint64_t length) { return qAbs(length / 1e6 - 20) <= 0.1; }, 10000);
     QVERIFY2(qAbs(length / 1e6 - 20) <= 0.1, qPrintable(QString::number(length)));
     QVERIFY(codecPlay(m_player));
     const auto toneAt = [this](double seconds) {

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +107,7 @@ bool seeksTo(uint64_t player, double to)
     return qAbs(at - to) < 0.3;
 }
 
-// The player's length once it is as wanted, or the last one read.
+// The player's length once it is as wanted, or the last one read: it grows as the player finds the links.
 template <typename Wanted>
 double lengthFound(uint64_t player, Wanted wanted)
 {
@@ -177,6 +179,25 @@ double ffprobeLength(const QString &path)
     return number ? length : -1;
 }
 
+// Gives the file a new modification time, so that nothing kept from a walk of it as it was is taken.
+bool touched(const QString &path)
+{
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
+}
+
+// The bytes read so far by the process ("self") or by the calling thread ("thread-self"), as the kernel counts the
+// reads of each: from the disk or from the page cache alike.
+qint64 bytesRead(const char *who)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(QLatin1String(who)));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -210,6 +231,9 @@ private slots:
     void stepAfterASeekInsideALink();
     void linksOfOneSerialNumber_data();
     void linksOfOneSerialNumber();
+    void openAfterTheProbeReadsNoLinkAgain();
+    void openLeavesTheWalkToAThreadOfItsOwn();
+    void fileChangedAfterTheProbeIsWalkedAgain();
 
 private:
     // A chain made at test time (see made()): its path, and the lengths ffprobe reads of its links alone.
@@ -411,7 +435,7 @@ void TestOggLinks::playRunsThroughEveryLink()
     if (!QFile::exists(QString::fromUtf8(fixture(file))))
         QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
-    const double length = codecGetDuration(m_player) / 1e6;
+    const double length = lengthFound(m_player, [&](double length) { return ofTheLinks(length, sum, links); });
     QVERIFY2(ofTheLinks(length, sum, links), qPrintable(QString::number(length)));
     QVERIFY(codecPlay(m_player));
     for (const double from : spans) {
@@ -470,13 +494,14 @@ void TestOggLinks::seeksLandInTheirLink()
     if (!QFile::exists(QString::fromUtf8(fixture(file))))
         QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
-    const uint64_t length = codecGetDuration(m_player);
     QVERIFY(codecPlay(m_player));
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
     // The sound a little after the target, within its link: neither its onset nor what was heard before the seek.
     const QString wrong = toneHeard(m_player, target + 0.1, target + 0.5, tone);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QCOMPARE(codecGetDuration(m_player), length);
+    // The seek leaves the length that of the links found.
+    const double probed = probedLength(fixture(file));
+    QCOMPARE(lengthFound(m_player, [=](double length) { return length == probed; }), probed);
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
@@ -562,8 +587,9 @@ void TestOggLinks::playCrossesAJoinToTheEnd()
     if (!QFile::exists(QString::fromUtf8(path)))
         QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
-    const double length = codecGetDuration(m_player) / 1e6;
-    QVERIFY2(qAbs(length - linksLength(file)) <= 0.1, qPrintable(QString::number(length)));
+    const double sum = linksLength(file);
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.1; });
+    QVERIFY2(qAbs(length - sum) <= 0.1, qPrintable(QString::number(length)));
     QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
     // The position runs on across the join, and the next link's sound is heard once past its onset.
@@ -708,10 +734,11 @@ void TestOggLinks::linksOfOneSerialNumber()
     QVERIFY2(chain.links.size() == 2 && chain.links.at(0) > 0 && chain.links.at(1) > 0, "ffmpeg made no chain");
     const double sum = chain.links.at(0) + chain.links.at(1);
     const QByteArray path = QFile::encodeName(chain.path);
-    // The player and the probe find both links.
+    // The player's walk and the probe's, each of its own (the file touched between them), find both links.
     QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
     const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.01; });
     QVERIFY2(qAbs(length - sum) <= 0.01, qPrintable(QStringLiteral("played %1 s of %2 s").arg(length).arg(sum)));
+    QVERIFY(touched(chain.path));
     QCOMPARE(probedLength(path), length);
     // The second link is heard at a seek into it, and played to its end.
     QVERIFY(codecPlay(m_player));
@@ -721,6 +748,78 @@ void TestOggLinks::linksOfOneSerialNumber()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY2(seeksTo(m_player, length - 1.5), "a seek to 1.5 s before the end");
     playsToTheEnd(m_player, length - 1.5);
+}
+
+void TestOggLinks::openAfterTheProbeReadsNoLinkAgain()
+{
+    // The chain of 77 MB (see made()), walked by a probe; the open after it, until the player has the chain's length
+    // and plays its sound, reads a small part of the file: the links are not looked for again.
+    const Made chain = made(QStringLiteral("sameseriallarge.ogg"));
+    QVERIFY2(chain.links.size() == 2, "ffmpeg made no chain");
+    const QByteArray path = QFile::encodeName(chain.path);
+    const qint64 size = QFileInfo(chain.path).size();
+    QVERIFY(touched(chain.path));
+    const double probed = probedLength(path);
+    QVERIFY2(qAbs(probed - (chain.links.at(0) + chain.links.at(1))) <= 0.01, qPrintable(QString::number(probed)));
+    const qint64 before = bytesRead("self");
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    QCOMPARE(codecGetDuration(m_player) / 1e6, probed);
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(!waitForSpectrum(m_player, [](const Spectrum &s) { return !s.silent; }).silent);
+    const qint64 read = bytesRead("self") - before;
+    QVERIFY2(read >= 0 && read < size / 10, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(size)));
+}
+
+void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
+{
+    // The same chain, not walked yet as it is now: the open reads little of it on the calling thread, and returns
+    // with the length found so far, which grows, never back, to the links' as the player's own walk finds them. A
+    // seek into the second link asked at once lands there, and the chain plays to its end.
+    const Made chain = made(QStringLiteral("sameseriallarge.ogg"));
+    QVERIFY2(chain.links.size() == 2, "ffmpeg made no chain");
+    const QByteArray path = QFile::encodeName(chain.path);
+    const qint64 size = QFileInfo(chain.path).size();
+    const double sum = chain.links.at(0) + chain.links.at(1);
+    // Once closed at once, while its walk runs, and opened again.
+    for (const bool closed : {true, false}) {
+        QVERIFY(touched(chain.path));
+        const qint64 before = bytesRead("thread-self");
+        QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+        const qint64 read = bytesRead("thread-self") - before;
+        QVERIFY2(read >= 0 && read < size / 10, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(size)));
+        if (closed)
+            codecClosePlayer(m_player);
+    }
+    const double into = chain.links.at(0) + 30;
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(codecSeek(m_player, uint64_t(into * 1e6)));
+    std::vector<double> lengths;
+    const double length = lengthFound(m_player, [&](double length) {
+        lengths.push_back(length);
+        return qAbs(length - sum) <= 0.01;
+    });
+    QVERIFY2(qAbs(length - sum) <= 0.01, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+    QVERIFY(std::is_sorted(lengths.begin(), lengths.end()));
+    const QString wrong = toneHeard(m_player, into + 0.1, into + 0.5, 880);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY2(seeksTo(m_player, length - 1.5), "a seek to 1.5 s before the end");
+    playsToTheEnd(m_player, length - 1.5);
+}
+
+void TestOggLinks::fileChangedAfterTheProbeIsWalkedAgain()
+{
+    // A chain of two links probed, then replaced under its path by one of three: the player finds the three.
+    const QString path = m_made.filePath(QStringLiteral("replaced.ogg"));
+    const QByteArray name = QFile::encodeName(path);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(QString::fromUtf8(fixture(QStringLiteral("chainrates.ogg"))), path));
+    QVERIFY2(qAbs(probedLength(name) - linksLength(QStringLiteral("chainrates.ogg"))) <= 0.01, "the chain of two");
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::copy(QString::fromUtf8(fixture(QStringLiteral("chainmixed.ogg"))), path));
+    QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
+    const double sum = linksLength(QStringLiteral("chainmixed.ogg"));
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.015; });
+    QVERIFY2(qAbs(length - sum) <= 0.015, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)

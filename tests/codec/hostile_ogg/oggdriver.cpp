@@ -1,10 +1,13 @@
 // Runs one file through the codec library as a user would: probes it, opens it, plays a while, seeks, pauses, steps
-// and closes. Prints one line of figures, "key=value" pairs, for the hostile run to judge: lengths, positions, the
+// and closes. The player walks the file itself, as one not probed just before (its modification time moved on after
+// the probe), and is given the time its walk takes to find the length. Prints one line of figures, "key=value" pairs, for the hostile run to judge: lengths, positions, the
 // CPU time spent while paused against the wall time, the memory held, and how long the close took.
 
 #include "codec/rqcodec.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,9 +69,11 @@ int main(int argc, char **argv)
 
     const uint64_t probe = codecCreateProbe(-1);
     const int probed = codecProbeOpenFile(probe, path);
-    std::printf("probed=%d probe_length=%.6f", probed, probed ? codecProbeGetDuration(probe) / 1e6 : 0.0);
+    const uint64_t probeLength = probed ? codecProbeGetDuration(probe) : 0;
+    std::printf("probed=%d probe_length=%.6f", probed, probeLength / 1e6);
     codecCloseProbe(probe);
     codecDestroyProbe(probe);
+    utimensat(AT_FDCWD, path, nullptr, 0);
 
     const uint64_t player = codecCreatePlayer(-1);
     codecSetFrameCallback(player, frameCallback, nullptr);
@@ -77,6 +82,9 @@ int main(int argc, char **argv)
     std::printf(" opened=%d", opened);
     double mostMemory = residentMegabytes();
     if (opened) {
+        const Clock::time_point found = Clock::now();
+        while (probed && codecGetDuration(player) != probeLength && since(found) < 30)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const uint64_t length = codecGetDuration(player);
         std::printf(" length=%.6f", length / 1e6);
         // From the start, then from the middle and from near the end, each for a while.
