@@ -272,7 +272,9 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
                           + QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} + bitexact
                           + QStringList{file})
                        ? file : QString();
-        // Pieces of 15.36 s, whole FLAC blocks, which the concat demuxer places one after another.
+        // Pieces of 15.36 s, whole FLAC blocks, which the concat demuxer places one after another; in pages of a
+        // tenth of a second, as FFmpeg seeks by granule positions near the end of a long link only between pages
+        // that small (with pages of a second, 48 kB here, it reads every packet up to the target).
         const QString piece = at(QStringLiteral("piece%1.oga").arg(hz));
         const QString noise =
             QStringLiteral("anoisesrc=seed=%1:amplitude=0.45:sample_rate=24000:duration=15.36").arg(hz);
@@ -291,7 +293,7 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
                        + bitexact + QStringList{piece}))
             && ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
                                   QStringLiteral("0"), QStringLiteral("-i"), list.fileName(), QStringLiteral("-c"),
-                                  QStringLiteral("copy")}
+                                  QStringLiteral("copy"), QStringLiteral("-page_duration"), QStringLiteral("100000")}
                       + bitexact + QStringList{file});
         return made ? file : QString();
     };
