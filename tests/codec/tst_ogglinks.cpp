@@ -496,14 +496,15 @@ void TestOggLinks::seeksLandInTheirLink()
     if (!QFile::exists(QString::fromUtf8(fixture(file))))
         QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
+    // Sought while playing once the links are found: a silent output's clock does not wait for the sound.
+    const double probed = probedLength(fixture(file));
+    QCOMPARE(lengthFound(m_player, [=](double length) { return length == probed; }), probed);
     QVERIFY(codecPlay(m_player));
     QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
     // The sound a little after the target, within its link: neither its onset nor what was heard before the seek.
     const QString wrong = toneHeard(m_player, target + 0.1, target + 0.5, tone);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    // The seek leaves the length that of the links found.
-    const double probed = probedLength(fixture(file));
-    QCOMPARE(lengthFound(m_player, [=](double length) { return length == probed; }), probed);
+    QCOMPARE(codecGetDuration(m_player) / 1e6, probed);
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
@@ -776,7 +777,8 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
 {
     // The same chain, not walked yet as it is now: the open reads little of it on the calling thread, and returns
     // with the length found so far, which grows, never back, to the links' as the player's own walk finds them. A
-    // seek into the second link asked at once lands there, and the chain plays to its end.
+    // seek into the second link asked at once, paused (a silent output's clock would run on while it waits for the
+    // walk), lands there, and the chain plays to its end.
     const Made chain = made(QStringLiteral("sameseriallarge.ogg"));
     QVERIFY2(chain.links.size() == 2, "ffmpeg made no chain");
     const QByteArray path = QFile::encodeName(chain.path);
@@ -793,7 +795,6 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
             codecClosePlayer(m_player);
     }
     const double into = chain.links.at(0) + 30;
-    QVERIFY(codecPlay(m_player));
     QVERIFY(codecSeek(m_player, uint64_t(into * 1e6)));
     std::vector<double> lengths;
     const double length = lengthFound(m_player, [&](double length) {
@@ -802,6 +803,7 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
     });
     QVERIFY2(qAbs(length - sum) <= 0.01, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
     QVERIFY(std::is_sorted(lengths.begin(), lengths.end()));
+    QVERIFY(codecPlay(m_player));
     const QString wrong = toneHeard(m_player, into + 0.1, into + 0.5, 880);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY2(seeksTo(m_player, length - 1.5), "a seek to 1.5 s before the end");
