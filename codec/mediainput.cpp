@@ -101,7 +101,7 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
         m_abort = abort;
         {
             // The walk tells of the links it finds only once it is in place.
-            const std::lock_guard<std::mutex> lock(m_reading);
+            const std::lock_guard<std::mutex> telling(m_telling);
             m_deciding = true;
             m_walk = std::make_unique<OggLinkWalk>(m_path, [this](const OggLinkWalk &walk) { walked(walk); });
         }
@@ -117,17 +117,15 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
 
 void MediaInput::walked(const OggLinkWalk &walk)
 {
+    // Only this changes m_deciding and m_chain, one call at a time: it reads them without m_reading, and takes it
+    // only to change them.
     const std::lock_guard<std::mutex> telling(m_telling);
-    OggLinkWalk::Found found;
-    {
-        const std::lock_guard<std::mutex> lock(m_reading);
-        if (m_deciding)
-            decideOgg(walk);
-        found = walk.found();
-        // A single link is as long as the demuxer reads it.
-        if (!m_deciding && !m_chain)
-            found.length = m_containerDuration;
-    }
+    if (m_deciding)
+        decideOgg(walk);
+    OggLinkWalk::Found found = walk.found();
+    // A single link is as long as the demuxer reads it.
+    if (!m_deciding && !m_chain)
+        found.length = m_containerDuration;
     m_duration = found.length;
     if (m_lengthFound)
         m_lengthFound(found.length, found.all);
@@ -140,13 +138,16 @@ void MediaInput::decideOgg(const OggLinkWalk &walk)
     const bool linked = found.links >= 2 || (found.links == 1 && (found.firstCounted || !found.all));
     if (!linked && !found.all)
         return;
-    m_deciding = false;
+    std::unique_ptr<OggChain> chain;
     if (linked) {
         std::vector<OggLink> links;
         const bool all = walk.linksFrom(0, links);
-        m_chain = OggChain::open(m_path, std::move(links), all ? nullptr : &walk, m_context.get(), m_video, m_audio,
-                                 m_startTime, m_abort);
+        chain = OggChain::open(m_path, std::move(links), all ? nullptr : &walk, m_context.get(), m_video, m_audio,
+                               m_startTime, m_abort);
     }
+    const std::lock_guard<std::mutex> lock(m_reading);
+    m_chain = std::move(chain);
+    m_deciding = false;
 }
 
 void MediaInput::setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort)

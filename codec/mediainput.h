@@ -98,7 +98,7 @@ private:
     // first link ends, by the demuxer alone once it has found a single link whose pages tell its end, and tells of
     // the length found.
     void walked(const OggLinkWalk &walk);
-    // Under m_reading: decides how the file is read, once what the walk has found tells.
+    // Decides how the file is read, once what the walk has found tells.
     void decideOgg(const OggLinkWalk &walk);
 
     // Held by the reader through each read and seek.
@@ -114,7 +114,7 @@ private:
     bool m_deciding = false;
     const std::atomic<bool> *m_abort = nullptr;
     LengthFound m_lengthFound;
-    // Held through each call of m_lengthFound.
+    // Held through each look at what the walk has found, and the call of m_lengthFound that tells of it.
     std::mutex m_telling;
     PacketReader m_reader{nullptr, &m_reading};
     MediaTimeline m_timeline;
