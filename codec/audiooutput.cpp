@@ -418,14 +418,18 @@ void AudioOutput::fill(uint8_t *stream, int length)
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;
         m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
-    } else if (m_silent && !m_sync.paused) {
-        m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0);
     } else if (!m_sync.paused) {
+        // A clock waiting for sound still to be decoded waits on, silently as with a device; however long while the
+        // reader waits for the part of the medium it lies in to be found.
         const double seconds = length / bytesPerSecond;
-        const bool waiting = starved && !ended && m_sync.clock.awaitingSound();
+        const bool waiting = !gave && starved && !ended && m_sync.clock.awaitingSound();
         m_starvedFor = waiting ? m_starvedFor + seconds : 0;
-        if (!waiting || m_starvedFor >= kMostSoundWait)
-            m_sync.clock.playsSilence(seconds, m_latency);
+        if (!waiting || (m_starvedFor >= kMostSoundWait && !m_sync.inputWaits)) {
+            if (m_silent)
+                m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0);
+            else
+                m_sync.clock.playsSilence(seconds, m_latency);
+        }
     }
     if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.

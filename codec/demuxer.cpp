@@ -28,7 +28,7 @@ constexpr int kMostSoundPackets = 256;
 
 Demuxer::Demuxer(MediaInput &input, PacketQueue *video, PacketQueue *audio, WakeSignal &wake,
                  int64_t readAheadMicros, SubtitleDecoder *subtitles, SyncState *sync)
-    : m_input(input), m_video(video), m_audio(audio), m_subtitles(subtitles), m_sync(subtitles ? sync : nullptr),
+    : m_input(input), m_video(video), m_audio(audio), m_subtitles(subtitles), m_sync(sync),
       m_readAhead(readAheadMicros), m_wake(wake)
 {
 }
@@ -106,7 +106,7 @@ void Demuxer::setRefillBelow(double seconds) const
 void Demuxer::markRead(const AVPacket *packet)
 {
     const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-    if (!m_sync || ts == AV_NOPTS_VALUE)
+    if (!m_sync || !m_subtitles || ts == AV_NOPTS_VALUE)
         return;
     const AVStream *stream = m_input.stream(packet->stream_index);
     if (stream)
@@ -141,7 +141,9 @@ try {
                 m_serial = m_seekSerial;
                 const double target = m_seekTarget;
                 lock.unlock();
-                if (!seekTo(target)) {
+                const bool sought = seekTo(target);
+                inputWaits(!sought);
+                if (!sought) {
                     // Asked again a moment later, unless a newer seek came meanwhile.
                     lock.lock();
                     m_seekPending = true;
@@ -156,13 +158,14 @@ try {
             }
         }
         const int result = m_input.readPacket(packet.get());
+        inputWaits(result == AVERROR(EAGAIN));
         if (result < 0) {
             if (result == AVERROR(EAGAIN)) {
                 m_wake.wait(seen, WakeSignal::Clock::now() + std::chrono::milliseconds(5));
                 continue;
             }
             // Read errors past this point (a cut-off file) end the stream the same way as its real end.
-            if (m_sync)
+            if (m_sync && m_subtitles)
                 m_sync->setReadTo(m_serial, std::numeric_limits<double>::infinity());
             if (m_video)
                 m_video->putEnd(m_serial);
@@ -174,6 +177,13 @@ try {
         dispatch(packet);
     }
 } catch (const std::exception &) {
+}
+
+void Demuxer::inputWaits(bool waits)
+{
+    // Stored only when it changes: the sound device's thread reads it.
+    if (m_sync && m_sync->inputWaits != waits)
+        m_sync->inputWaits = waits;
 }
 
 bool Demuxer::stopOrSeek()

@@ -47,6 +47,8 @@ private:
     // when the input cannot seek there yet (a chained Ogg file whose links are still being found).
     bool seekTo(double target);
     bool stopOrSeek();
+    // Tells the sound whether the input can give nothing yet (see SyncState::inputWaits).
+    void inputWaits(bool waits);
     // Moves the packet's timestamps onto the timeline by the part of the input it was read from.
     void place(AVPacket *packet);
     // Into the queue of its stream, or to the subtitles, placed on the timeline; packet is left empty for the
@@ -78,7 +80,7 @@ private:
     PacketQueue *m_video;
     PacketQueue *m_audio;
     SubtitleDecoder *m_subtitles;
-    // Told how far the reading has come, with subtitles.
+    // Told how far the reading has come, with subtitles, and whether the input waits.
     SyncState *m_sync;
     // The part of the timeline the last packet was read from, for packets that do not say where they lie.
     size_t m_part = 0;

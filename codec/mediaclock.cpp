@@ -90,12 +90,12 @@ void MediaClock::setPaused(bool paused)
         m_held = false;
 }
 
-void MediaClock::resumeHeld()
+void MediaClock::resumeHeld(bool andSound)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     settleLocked(Clock::now());
     m_paused = false;
-    m_awaitingSound = false;
+    m_awaitingSound = andSound;
     m_held = true;
 }
 
@@ -135,13 +135,16 @@ bool MediaClock::awaitingSound() const
 void MediaClock::playsSilence(double seconds, double latency)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_paused || m_held)
+    if (m_paused)
         return;
     const auto t = Clock::now();
     if (m_awaitingSound) {
         m_awaitingSound = false;
         m_anchor = t;
     }
+    // A held clock waits on for its picture.
+    if (m_held)
+        return;
     m_until = readingLocked(t) + (seconds + latency) * m_speed;
 }
 

@@ -25,8 +25,9 @@ public:
     double now() const;
     // Pausing also ends a hold and a wait for the sound.
     void setPaused(bool paused);
-    // Unpauses the clock but keeps it still until start() lets it run from a position.
-    void resumeHeld();
+    // Unpauses the clock but keeps it still until start() lets it run from a position; andSound: also until the
+    // sound device plays (see awaitSound()).
+    void resumeHeld(bool andSound = false);
     // Ends a hold: the clock runs from pts, now. Does nothing when not held or paused; true when it started.
     bool start(double pts);
     bool held() const;

@@ -133,6 +133,7 @@ void Player::closeLocked()
     m_hasAudio = false;
     m_sync.length = 0;
     m_sync.lengthGrows = false;
+    m_sync.inputWaits = false;
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -634,11 +635,14 @@ void Player::resumeClockLocked()
 {
     // A sound device moves the clock once it plays, which a sound server may start a second or two after it was
     // asked: until then the picture shown waits with the clock. Without a device the clock waits for the first
-    // picture played, so that a presenter slow to get going does not start out behind.
+    // picture played, so that a presenter slow to get going does not start out behind, and as with a device for the
+    // sound, which a seek may still be reading.
     if (m_hasAudio && m_sync.deviceClock)
         m_sync.clock.awaitSound();
     else if (m_hasVideo)
-        m_sync.clock.resumeHeld();
+        m_sync.clock.resumeHeld(m_hasAudio);
+    else if (m_hasAudio)
+        m_sync.clock.awaitSound();
     else
         m_sync.clock.setPaused(false);
 }
@@ -777,7 +781,8 @@ uint64_t Player::currentTime() const
     if (duration == 0 && isEndReached() && m_last.take(&last))
         t = std::min(t, last);
     const uint64_t micros = saturated<uint64_t>(t * 1e6);
-    return duration > 0 ? std::min(micros, duration) : micros;
+    // While the length grows, a seek may go past what is found of it yet.
+    return duration > 0 && !m_sync.lengthGrows ? std::min(micros, duration) : micros;
 }
 
 void Player::frameCounts(int64_t *shown, int64_t *repeated, int64_t *dropped) const

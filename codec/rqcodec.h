@@ -86,7 +86,8 @@ int codecIsPaused(uint64_t player);
 int codecIsEndReached(uint64_t player);
 int codecHasVideo(uint64_t player);
 int codecHasAudio(uint64_t player);
-/* Microseconds; 0 when unknown. The current time is clamped to 0..duration. */
+/* Microseconds; 0 when unknown. The current time is clamped to 0..duration, once the duration grows no more (a
+ * chained Ogg file's grows as its links are found, and a seek may go past what is found of it yet). */
 uint64_t codecGetDuration(uint64_t player);
 uint64_t codecGetCurrentTime(uint64_t player);
 /* Pictures of the medium open (or last open) handed to the frame callback, handed to it again (redrawn while

@@ -78,6 +78,9 @@ public:
     std::atomic<bool> deviceClock{false};
     // Steady-clock nanoseconds at which the last sample will have been played; 0 while not known.
     std::atomic<int64_t> audioEndsAt{0};
+    // The reader can read nothing yet, nor seek where it is asked: the part of the medium it needs is still being
+    // found (a link of a chained Ogg file not walked yet). A clock waiting for the sound waits for it however long.
+    std::atomic<bool> inputWaits{false};
     // Audio older than this position (seconds) is skipped, after pictures were stepped while paused.
     std::atomic<double> audioSkipUntil{-1};
     // 0 to 200: 200 is the source's own level.

@@ -107,6 +107,34 @@ bool seeksTo(uint64_t player, double to)
     return qAbs(at - to) < 0.3;
 }
 
+// Seeks the playing player forward to `to`, and follows its position until the sound from there has been played:
+// what was wrong, empty when the position held at `to` until then, as a sound device holds it, running on neither
+// before that sound nor back.
+QString seekHolds(uint64_t player, double to)
+{
+    if (!codecSeek(player, uint64_t(to * 1e6)))
+        return QStringLiteral("the seek was refused");
+    const auto played = [=](const Spectrum &s) { return !s.silent && s.time >= quint64(to * 1e6); };
+    QString wrong;
+    double last = 0;
+    const Spectrum heard = waitForValue(
+        [&] {
+            // The sound before the position: once it is played, the position runs.
+            const Spectrum s = spectrum(player);
+            const double at = codecGetCurrentTime(player) / 1e6;
+            if (wrong.isEmpty() && !played(s) && at > to + 0.02)
+                wrong = QStringLiteral("at %1 s before the sound of %2 s was played").arg(at).arg(to);
+            if (wrong.isEmpty() && at < last)
+                wrong = QStringLiteral("went back from %1 s to %2 s").arg(last).arg(at);
+            last = at;
+            return s;
+        },
+        [&](const Spectrum &s) { return !wrong.isEmpty() || played(s); }, 30000);
+    if (wrong.isEmpty() && !played(heard))
+        wrong = QStringLiteral("no sound of %1 s came").arg(to);
+    return wrong;
+}
+
 // The player's length once it is as wanted, or the last one read: it grows as the player finds the links.
 template <typename Wanted>
 double lengthFound(uint64_t player, Wanted wanted)
@@ -496,15 +524,16 @@ void TestOggLinks::seeksLandInTheirLink()
     if (!QFile::exists(QString::fromUtf8(fixture(file))))
         QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
     QVERIFY(codecOpenFile(m_player, fixture(file).constData(), 0, 0, nullptr, nullptr));
-    // Sought while playing once the links are found: a silent output's clock does not wait for the sound.
-    const double probed = probedLength(fixture(file));
-    QCOMPARE(lengthFound(m_player, [=](double length) { return length == probed; }), probed);
     QVERIFY(codecPlay(m_player));
-    QVERIFY(codecSeek(m_player, uint64_t(target * 1e6)));
+    // Sought at once, while the player's walk may still be finding the links.
+    const QString held = seekHolds(m_player, target);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
     // The sound a little after the target, within its link: neither its onset nor what was heard before the seek.
     const QString wrong = toneHeard(m_player, target + 0.1, target + 0.5, tone);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QCOMPARE(codecGetDuration(m_player) / 1e6, probed);
+    // The seek leaves the length that of the links found.
+    const double probed = probedLength(fixture(file));
+    QCOMPARE(lengthFound(m_player, [=](double length) { return length == probed; }), probed);
 }
 
 void TestOggLinks::chainsAsMadeHaveTheLinksLength_data()
@@ -777,8 +806,8 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
 {
     // The same chain, not walked yet as it is now: the open reads little of it on the calling thread, and returns
     // with the length found so far, which grows, never back, to the links' as the player's own walk finds them. A
-    // seek into the second link asked at once, paused (a silent output's clock would run on while it waits for the
-    // walk), lands there, and the chain plays to its end.
+    // seek into the second link asked at once while playing holds there until the walk has found the link and its
+    // sound is played, and the chain plays to its end.
     const Made chain = made(QStringLiteral("sameseriallarge.ogg"));
     QVERIFY2(chain.links.size() == 2, "ffmpeg made no chain");
     const QByteArray path = QFile::encodeName(chain.path);
@@ -795,7 +824,9 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
             codecClosePlayer(m_player);
     }
     const double into = chain.links.at(0) + 30;
-    QVERIFY(codecSeek(m_player, uint64_t(into * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    const QString held = seekHolds(m_player, into);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
     std::vector<double> lengths;
     const double length = lengthFound(m_player, [&](double length) {
         lengths.push_back(length);
@@ -803,7 +834,6 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
     });
     QVERIFY2(qAbs(length - sum) <= 0.01, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
     QVERIFY(std::is_sorted(lengths.begin(), lengths.end()));
-    QVERIFY(codecPlay(m_player));
     const QString wrong = toneHeard(m_player, into + 0.1, into + 0.5, 880);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY2(seeksTo(m_player, length - 1.5), "a seek to 1.5 s before the end");
