@@ -1,5 +1,7 @@
 #include "codec/rqcodec.h"
 #include "numberedpictures.h"
+#include "bytesread.h"
+#include "oggchainmaker.h"
 #include "pictureplayer.h"
 #include "spectrumblock.h"
 #include "waitforvalue.h"
@@ -184,15 +186,6 @@ double residentMegabytes()
     return -1;
 }
 
-// Runs ffmpeg with the arguments; whether it made what they ask.
-bool ffmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                                                        QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // The length ffprobe reads of a file, seconds; -1 when it reads none.
 double ffprobeLength(const QString &path)
 {
@@ -211,19 +204,6 @@ double ffprobeLength(const QString &path)
 bool touched(const QString &path)
 {
     return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
-}
-
-// The bytes read so far by the process ("self") or by the calling thread ("thread-self"), as the kernel counts the
-// reads of each: from the disk or from the page cache alike.
-qint64 bytesRead(const char *who)
-{
-    QFile io(QStringLiteral("/proc/%1/io").arg(QLatin1String(who)));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
 }
 
 double cpuSeconds()
@@ -285,62 +265,17 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
     if (m_chains.contains(name))
         return m_chains.value(name);
-    const QStringList bitexact{QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-flags:a"),
-                               QStringLiteral("+bitexact")};
-    const auto at = [this](const QString &file) { return m_made.filePath(file); };
-    const auto lavfi = [](const QString &source) {
-        return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
-    };
-    // A link of the tone, of `seconds` of Vorbis, or of `copies` pieces of FLAC.
-    const auto link = [&](int hz, double seconds, int copies) -> QString {
-        const QString tone = QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(hz);
-        const QString file = at(QStringLiteral("link%1-%2-%3.ogg").arg(hz).arg(seconds).arg(copies));
-        if (!copies)
-            return ffmpeg(lavfi(tone.arg(44100).arg(seconds))
-                          + QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} + bitexact
-                          + QStringList{file})
-                       ? file : QString();
-        // Pieces of 15.36 s, whole FLAC blocks, which the concat demuxer places one after another; in pages of a
-        // tenth of a second, as FFmpeg seeks by granule positions near the end of a long link only between pages
-        // that small (with pages of a second, 48 kB here, it reads every packet up to the target).
-        const QString piece = at(QStringLiteral("piece%1.oga").arg(hz));
-        const QString noise =
-            QStringLiteral("anoisesrc=seed=%1:amplitude=0.45:sample_rate=24000:duration=15.36").arg(hz);
-        QFile list(at(QStringLiteral("pieces%1.txt").arg(hz)));
-        if (!list.open(QIODevice::WriteOnly))
-            return QString();
-        for (int i = 0; i < copies; ++i)
-            list.write(QStringLiteral("file '%1'\n").arg(piece).toUtf8());
-        list.close();
-        const bool made =
-            (QFile::exists(piece)
-             || ffmpeg(lavfi(noise) + lavfi(tone.arg(24000).arg(15.36) + QStringLiteral(",volume=4"))
-                       + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
-                                     QStringLiteral("-sample_fmt"), QStringLiteral("s16"), QStringLiteral("-c:a"),
-                                     QStringLiteral("flac"), QStringLiteral("-compression_level"), QStringLiteral("0")}
-                       + bitexact + QStringList{piece}))
-            && ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-                                  QStringLiteral("0"), QStringLiteral("-i"), list.fileName(), QStringLiteral("-c"),
-                                  QStringLiteral("copy"), QStringLiteral("-page_duration"), QStringLiteral("100000")}
-                      + bitexact + QStringList{file});
-        return made ? file : QString();
-    };
-    Made chain{at(name), {}};
+    const QDir folder(m_made.path());
     const QStringList links = name == QLatin1String("sameserial.ogg")
-                                  ? QStringList{link(440, 2, 0), link(880, 3, 0)}
-                                  : QStringList{link(440, 0, 4), link(880, 0, 100)};
-    QFile joined(chain.path);
-    if (!joined.open(QIODevice::WriteOnly))
-        return {};
-    for (const QString &file : links) {
-        QFile part(file);
-        if (file.isEmpty() || !part.open(QIODevice::ReadOnly))
-            return {};
-        while (!part.atEnd())
-            joined.write(part.read(1 << 20));
+                                  ? QStringList{OggChainMaker::link(folder, 440, 2, 0),
+                                                OggChainMaker::link(folder, 880, 3, 0)}
+                                  : QStringList{OggChainMaker::link(folder, 440, 0, 4),
+                                                OggChainMaker::link(folder, 880, 0, 100)};
+    Made chain{folder.filePath(name), {}};
+    for (const QString &file : links)
         chain.links << ffprobeLength(file);
-        part.remove();
-    }
+    if (!OggChainMaker::join(links, chain.path))
+        return {};
     m_chains.insert(name, chain);
     return chain;
 }
