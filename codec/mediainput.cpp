@@ -42,9 +42,12 @@ bool decodable(const AVStream *st)
 
 MediaInput::~MediaInput()
 {
-    // The walk, which may be making the chain, stops first; a custom AVIOContext outlives the demuxer that reads it.
-    m_walk.reset();
+    // The walk, which may be making the chain, tells it nothing more first; it stops once no one else holds it. A
+    // custom AVIOContext outlives the demuxer that reads it.
+    if (m_walk)
+        m_walk->forget(m_listener);
     m_chain.reset();
+    m_walk.reset();
     m_context.reset();
     m_io.reset();
 }
@@ -99,13 +102,10 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
         // Read by the demuxer alone, a single link plays on from its first sound; a chain is read link by link.
         m_reader.seekTime(m_startTime);
         m_abort = abort;
-        {
-            // The walk tells of the links it finds only once it is in place.
-            const std::lock_guard<std::mutex> telling(m_telling);
-            m_deciding = true;
-            m_walk = std::make_unique<OggLinkWalk>(m_path, [this](const OggLinkWalk &walk) { walked(walk); });
-        }
-        // Links kept from a walk of the file are all found at once.
+        m_deciding = true;
+        m_walk = OggLinkWalk::of(m_path);
+        m_listener = m_walk->listen([this](const OggLinkWalk &walk) { walked(walk); });
+        // What was found before: links kept from a walk of the file, all at once, or those of a walk running.
         walked(*m_walk);
         return true;
     }
@@ -134,8 +134,7 @@ void MediaInput::walked(const OggLinkWalk &walk)
 void MediaInput::decideOgg(const OggLinkWalk &walk)
 {
     const OggLinkWalk::Found found = walk.found();
-    // A first link is found once a second one begins, or with the end of the file.
-    const bool linked = found.links >= 2 || (found.links == 1 && (found.firstCounted || !found.all));
+    const bool linked = found.linked();
     if (!linked && !found.all)
         return;
     std::unique_ptr<OggChain> chain;

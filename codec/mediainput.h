@@ -110,7 +110,8 @@ private:
     // A chained Ogg file's links, read in place of the context.
     std::unique_ptr<OggChain> m_chain;
     // Finds an Ogg file's links; until it has found enough to tell how the file is read, nothing is read.
-    std::unique_ptr<OggLinkWalk> m_walk;
+    std::shared_ptr<OggLinkWalk> m_walk;
+    uint64_t m_listener = 0;
     bool m_deciding = false;
     const std::atomic<bool> *m_abort = nullptr;
     LengthFound m_lengthFound;

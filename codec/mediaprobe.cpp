@@ -227,9 +227,16 @@ bool MediaProbe::openFile(const char *path)
     if (std::string(context->iformat->name) == "ogg") {
         // A chained Ogg file is as long as its links, one after another, as the player places them.
         const auto [video, sound] = MediaInput::playedStreams(context.get(), -1);
-        if (const auto chain = OggChain::open(path, OggLinkWalk::linksOf(path), nullptr, context.get(), video, sound,
-                                              0, nullptr)) {
-            const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+        const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+        const std::shared_ptr<OggLinkWalk> walk = OggLinkWalk::of(path);
+        if (m_waitsForLength)
+            walk->waitForAll();
+        std::vector<OggLink> links;
+        if (!walk->linksFrom(0, links)) {
+            take(describeFile(context.get(), 0, true, origin), walk, micros(context->duration, AV_TIME_BASE_Q));
+            return true;
+        }
+        if (const auto chain = OggChain::open(path, std::move(links), nullptr, context.get(), video, sound, 0, nullptr)) {
             take(describeFile(context.get(), micros(chain->duration(), AV_TIME_BASE_Q), true, origin));
             return true;
         }
@@ -254,12 +261,18 @@ bool MediaProbe::openDisc(const char *path)
     return true;
 }
 
-void MediaProbe::take(MediaDescription media)
+void MediaProbe::take(MediaDescription media, std::shared_ptr<OggLinkWalk> walk, uint64_t single)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_media = std::move(media);
-    m_program = -1;
-    m_video = m_audio = m_subtitle = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_media = std::move(media);
+        m_walk.swap(walk);
+        m_singleLength = single;
+        m_program = -1;
+        m_video = m_audio = m_subtitle = 0;
+    }
+    // The walk of the file described before stops here, outside the lock, once no one else holds it.
+    walk.reset();
 }
 
 void MediaProbe::close()
@@ -277,7 +290,18 @@ const ProgramDescription *MediaProbe::program() const
 uint64_t MediaProbe::duration() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A chained Ogg file, one program, as long as the links found so far.
+    if (m_walk) {
+        const OggLinkWalk::Found found = m_walk->found();
+        return found.linked() ? micros(found.length, AV_TIME_BASE_Q) : found.all ? m_singleLength : 0;
+    }
     return m_program < 0 ? m_media.duration : m_media.programs[size_t(m_program)].duration;
+}
+
+bool MediaProbe::durationFinal() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_walk || m_walk->found().all;
 }
 
 const char *MediaProbe::formatName() const

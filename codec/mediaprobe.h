@@ -2,7 +2,10 @@
 #define RQ_MEDIAPROBE_H
 
 #include "codec/mediadescription.h"
+#include "codec/ogglinkwalk.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace rq {
@@ -14,8 +17,13 @@ public:
     bool openFile(const char *path);
     bool openDisc(const char *path);
     void close();
+    // waits false: an open of a chained Ogg file not walked before returns at once, and the duration grows as the
+    // walk of the file (see OggLinkWalk) finds its links.
+    void setWaitsForLength(bool waits) { m_waitsForLength = waits; }
 
     uint64_t duration() const;
+    // Whether the duration grows no more.
+    bool durationFinal() const;
     const char *formatName() const;
     const char *tag(const char *key) const;
 
@@ -69,11 +77,16 @@ private:
     int count(StreamList<T> list) const;
     template <typename T>
     bool select(StreamList<T> list, int &slot, int index);
-    void take(MediaDescription media);
+    // walk: the walk finding the links of the chained Ogg file described, whose length is then what it has found so
+    // far, or `single` once it has found one link that the demuxer reads alone.
+    void take(MediaDescription media, std::shared_ptr<OggLinkWalk> walk = nullptr, uint64_t single = 0);
     const ProgramDescription *program() const;
 
+    std::atomic<bool> m_waitsForLength{true};
     mutable std::mutex m_mutex;
     MediaDescription m_media;
+    std::shared_ptr<OggLinkWalk> m_walk;
+    uint64_t m_singleLength = 0;
     int m_program = -1;   // none chosen yet: the whole medium's duration, streams of the first program
     int m_video = 0;
     int m_audio = 0;

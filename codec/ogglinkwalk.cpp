@@ -11,46 +11,104 @@
 
 namespace rq {
 
-std::vector<OggLink> OggLinkWalk::linksOf(const std::string &path)
+namespace {
+
+// The walks running, each under the file as it was when it began; one that no one holds any more has stopped.
+struct Running {
+    std::mutex mutex;
+    std::vector<std::pair<OggLinkCache::File, std::weak_ptr<OggLinkWalk>>> walks;
+};
+
+Running &running()
 {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return {};
-    std::vector<OggLink> links;
-    if (const std::optional<OggLinkCache::File> identity = OggLinkCache::identify(path, file)) {
-        std::optional<std::vector<OggLink>> kept = OggLinkCache::instance().find(*identity);
-        links = kept ? std::move(*kept) : walk(*identity, file, nullptr, nullptr);
-    }
-    ::close(file);
-    return links;
+    static Running walks;
+    return walks;
 }
 
-OggLinkWalk::OggLinkWalk(const std::string &path, std::function<void(const OggLinkWalk &)> grew)
-    : m_grew(std::move(grew))
+}
+
+std::shared_ptr<OggLinkWalk> OggLinkWalk::of(const std::string &path)
 {
+    std::shared_ptr<OggLinkWalk> walk(new OggLinkWalk);
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const std::optional<OggLinkCache::File> identity =
-        file >= 0 ? OggLinkCache::identify(path, file) : std::nullopt;
-    const std::optional<std::vector<OggLink>> kept =
-        identity ? OggLinkCache::instance().find(*identity) : std::nullopt;
-    if (!identity || kept) {
+    const std::optional<OggLinkCache::File> identity = file >= 0 ? OggLinkCache::identify(path, file) : std::nullopt;
+    if (!identity) {
         if (file >= 0)
             ::close(file);
-        for (const OggLink &link : kept.value_or(std::vector<OggLink>()))
-            add(link, false);
-        m_found.all = true;
-        return;
+        walk->m_found.all = true;
+        return walk;
     }
-    m_thread = std::thread([this, identity = *identity, file] {
-        walk(identity, file,
-             [&](const OggLink &link) {
-                 add(link, link.end >= identity.size);
-                 if (m_grew)
-                     m_grew(*this);
-             },
-             &m_stop);
+    Running &walks = running();
+    const std::lock_guard<std::mutex> lock(walks.mutex);
+    walks.walks.erase(std::remove_if(walks.walks.begin(), walks.walks.end(),
+                                     [](const auto &each) { return each.second.expired(); }),
+                      walks.walks.end());
+    for (const auto &[walked, each] : walks.walks) {
+        std::shared_ptr<OggLinkWalk> shared = walked == *identity ? each.lock() : nullptr;
+        if (shared) {
+            ::close(file);
+            return shared;
+        }
+    }
+    // Looked for under the lock: a walk that has just ended has kept its links.
+    if (std::optional<std::vector<OggLink>> kept = OggLinkCache::instance().find(*identity)) {
         ::close(file);
+        for (const OggLink &link : *kept)
+            walk->add(link, false);
+        walk->m_found.all = true;
+        return walk;
+    }
+    walks.walks.emplace_back(*identity, walk);
+    walk->start(*identity, file);
+    return walk;
+}
+
+void OggLinkWalk::start(const OggLinkCache::File &identity, int file)
+{
+    m_thread = std::thread([this, identity, file] {
+        const OggBytes read = [file](int64_t byte, unsigned char *data, int size) {
+            ssize_t got;
+            do
+                got = ::pread(file, data, size_t(size), byte);
+            while (got < 0 && errno == EINTR);
+            return got > 0 ? int(got) : 0;
+        };
+        std::vector<OggLink> links;
+        // Nothing may leave the thread: a failure (no memory) ends the walk with what it found.
+        try {
+            findOggLinks(read, identity.size,
+                         [&](const OggLink &found) {
+                             links.push_back(found);
+                             if (!found.clocked)
+                                 OggChain::clock(file, links.back(), &m_stop);
+                             const bool last = links.back().end >= identity.size;
+                             // Kept before anyone hears of the last link, and may let the walk go.
+                             if (last && !m_stop)
+                                 OggLinkCache::instance().keep(identity, links);
+                             add(links.back(), last);
+                             tell();
+                         },
+                         &m_stop);
+        } catch (const std::exception &) {
+        }
+        ::close(file);
+        // Whoever waits for the links waits no longer.
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_found.all)
+                return;
+            m_found.all = true;
+            m_grown.notify_all();
+        }
+        tell();
     });
+}
+
+void OggLinkWalk::tell()
+{
+    const std::lock_guard<std::mutex> telling(m_telling);
+    for (const auto &listener : m_listeners)
+        listener.second(*this);
 }
 
 OggLinkWalk::~OggLinkWalk()
@@ -58,31 +116,6 @@ OggLinkWalk::~OggLinkWalk()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-}
-
-std::vector<OggLink> OggLinkWalk::walk(const OggLinkCache::File &identity, int file,
-                                       const std::function<void(const OggLink &)> &found,
-                                       const std::atomic<bool> *stop)
-{
-    const OggBytes read = [file](int64_t byte, unsigned char *data, int size) {
-        ssize_t got;
-        do
-            got = ::pread(file, data, size_t(size), byte);
-        while (got < 0 && errno == EINTR);
-        return got > 0 ? int(got) : 0;
-    };
-    std::vector<OggLink> links;
-    const auto clocked = [&](const OggLink &link) {
-        links.push_back(link);
-        if (!link.clocked)
-            OggChain::clock(file, links.back(), stop);
-        if (found)
-            found(links.back());
-    };
-    findOggLinks(read, identity.size, clocked, stop);
-    if (!stop || !*stop)
-        OggLinkCache::instance().keep(identity, links);
-    return links;
 }
 
 void OggLinkWalk::add(const OggLink &link, bool last)
@@ -93,6 +126,13 @@ void OggLinkWalk::add(const OggLink &link, bool last)
     m_found.length = std::min(m_found.length + link.length, kMostOggLength);
     m_found.firstCounted = m_links.front().counted;
     m_found.all = last;
+    m_grown.notify_all();
+}
+
+void OggLinkWalk::waitForAll() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_grown.wait(lock, [this] { return m_found.all; });
 }
 
 OggLinkWalk::Found OggLinkWalk::found() const
@@ -107,6 +147,21 @@ bool OggLinkWalk::linksFrom(size_t from, std::vector<OggLink> &into) const
     if (from < m_links.size())
         into.insert(into.end(), m_links.begin() + ptrdiff_t(from), m_links.end());
     return m_found.all;
+}
+
+uint64_t OggLinkWalk::listen(std::function<void(const OggLinkWalk &)> grew)
+{
+    const std::lock_guard<std::mutex> telling(m_telling);
+    m_listeners.emplace_back(++m_lastListener, std::move(grew));
+    return m_lastListener;
+}
+
+void OggLinkWalk::forget(uint64_t listener)
+{
+    const std::lock_guard<std::mutex> telling(m_telling);
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [listener](const auto &each) { return each.first == listener; }),
+                      m_listeners.end());
 }
 
 }

@@ -5,7 +5,10 @@
 #include "codec/ogglinks.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,9 +18,10 @@ namespace rq {
 
 // The links of one Ogg file, each clocked (the length of a link whose pages do not tell it taken from its own
 // demuxer): those kept from the last walk of the file as it is now (OggLinkCache), or found by a walk through its
-// pages, which is then kept. The walk runs on the caller's thread (linksOf), or on a thread of its own that tells of
-// each link as soon as its end is found, so that a player opening a long chain neither waits for the walk nor stops
-// its window while it runs.
+// pages on a thread of its own, which tells of each link as soon as its end is found and keeps them all once it has
+// found them. One walk of a file runs at a time, shared by every player and probe that asks for the file meanwhile,
+// so that a player opening a long chain neither waits for the walk nor stops its window while it runs, and a prober
+// and a player of the same file do not walk it twice. It stops once no one holds it.
 class OggLinkWalk
 {
 public:
@@ -27,37 +31,50 @@ public:
         int64_t length = 0;        // of those links one after another, microseconds
         bool firstCounted = false; // the first link's pages give no true end
         bool all = false;          // the last link found ends the file, or it cannot be read
+
+        // Whether the file is read link by link: a first link found once a second one begins, or with the end of the
+        // file when its pages give no true end. Otherwise, once all is found, it is one link the demuxer reads alone.
+        bool linked() const { return links >= 2 || (links == 1 && (firstCounted || !all)); }
     };
 
-    // The links of the file at path; none when it cannot be read.
-    static std::vector<OggLink> linksOf(const std::string &path);
-
-    // Starts the walk through the file at path on a thread of its own, unless its links are kept: they are then all
-    // found at once. grew is called on that thread each time a link is found, outside any lock of the walk's.
-    OggLinkWalk(const std::string &path, std::function<void(const OggLinkWalk &)> grew);
+    // The walk of the file at path as it is now: its kept links, all found at once, the walk running through it, or
+    // one started; all found and none when it cannot be read.
+    static std::shared_ptr<OggLinkWalk> of(const std::string &path);
     // Stops the walk.
     ~OggLinkWalk();
     OggLinkWalk(const OggLinkWalk &) = delete;
     OggLinkWalk &operator=(const OggLinkWalk &) = delete;
 
     Found found() const;
+    // Waits until every link is found.
+    void waitForAll() const;
     // Appends the links found from the index `from` on; whether they were all found then.
     bool linksFrom(size_t from, std::vector<OggLink> &into) const;
 
+    // grew is called on the walk's thread each time a link is found, outside any lock of the walk's but the one
+    // that makes the calls one at a time; what was found before is not told. Answers a number for forget().
+    uint64_t listen(std::function<void(const OggLinkWalk &)> grew);
+    // After it returns, grew is not called any more.
+    void forget(uint64_t listener);
+
 private:
-    // Walks through the file open as `file`, telling found of each link as soon as it is known; its links, which are
-    // kept unless the walk was stopped.
-    static std::vector<OggLink> walk(const OggLinkCache::File &identity, int file,
-                                     const std::function<void(const OggLink &)> &found,
-                                     const std::atomic<bool> *stop);
+    OggLinkWalk() = default;
+    // Walks through the file open as `file` on the walk's thread, which closes it.
+    void start(const OggLinkCache::File &identity, int file);
     // Takes a link found; last: it ends the file.
     void add(const OggLink &link, bool last);
+    // Calls the listeners, one at a time.
+    void tell();
 
-    std::function<void(const OggLinkWalk &)> m_grew;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_grown;
     std::vector<OggLink> m_links;
     Found m_found;
+    // Held through each round of calls to the listeners.
+    std::mutex m_telling;
+    std::vector<std::pair<uint64_t, std::function<void(const OggLinkWalk &)>>> m_listeners;
+    uint64_t m_lastListener = 0;
     std::thread m_thread;
 };
 

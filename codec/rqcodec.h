@@ -218,12 +218,20 @@ void codecApplySubtitleStyle(uint64_t player);
    On a disc the programs are its titles followed by six entries that are not titles. Before a
    program is selected, the duration is the whole medium's and the streams are the first program's. */
 uint64_t codecCreateProbe(int reserved);
+/* Whether later opens on the handle wait for the whole length of a file (default 1). The links of a chained Ogg
+ * file are found by a walk through its pages (kept for a while once done, and shared with the players and probes
+ * that open the file meanwhile); with 0 an open of such a file not walked before returns once its first link's
+ * headers are read, the walk going on on a library thread, and the duration grows as it finds the links: for a
+ * thread that must not wait, such as a window's. */
+void codecProbeSetWaitForLength(uint64_t probe, int wait);
 int codecProbeOpenFile(uint64_t probe, const char *path);
 int codecProbeOpenDisc(uint64_t probe, const char *path);
 void codecCloseProbe(uint64_t probe);
 void codecDestroyProbe(uint64_t probe);
 
 uint64_t codecProbeGetDuration(uint64_t probe);
+/* 0 while the duration still grows (see codecProbeSetWaitForLength); else 1. */
+int codecProbeIsDurationFinal(uint64_t probe);
 const char *codecProbeGetFormatName(uint64_t probe);
 const char *codecProbeGetTag(uint64_t probe, const char *key);
 

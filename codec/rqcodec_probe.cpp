@@ -53,9 +53,19 @@ void codecDestroyProbe(uint64_t probe)
     probes().remove(probe);
 }
 
+void codecProbeSetWaitForLength(uint64_t probe, int wait)
+{
+    withProbe(probe, [wait](MediaProbe &p) { p.setWaitsForLength(wait != 0); return 0; }, 0);
+}
+
 uint64_t codecProbeGetDuration(uint64_t probe)
 {
     return withProbe(probe, [](MediaProbe &p) { return p.duration(); }, uint64_t(0));
+}
+
+int codecProbeIsDurationFinal(uint64_t probe)
+{
+    return withProbe(probe, [](MediaProbe &p) { return int(p.durationFinal()); }, 0);
 }
 
 const char *codecProbeGetFormatName(uint64_t probe)

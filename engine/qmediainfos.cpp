@@ -5,8 +5,12 @@
 #include "engine/zrhelper.h"
 
 #include <QFileInfo>
+#include <QTimerEvent>
 
 namespace {
+
+// How often a length that grows is read again, milliseconds.
+constexpr int kDurationFollow = 100;
 
 struct Language
 {
@@ -326,11 +330,14 @@ bool QMediaInfos::openProbe(const QString &path, bool disc)
                 codecDestroyProbe(m_probe);
             }
             m_probe = probe;
+            codecProbeSetWaitForLength(m_probe, 0);
             return true;
         }
     }
-    if (!m_probe)
+    if (!m_probe) {
         m_probe = codecCreateProbe(-1);
+        codecProbeSetWaitForLength(m_probe, 0);
+    }
     const QByteArray utf8Path = path.toUtf8();
     return (disc ? codecProbeOpenDisc(m_probe, utf8Path.constData())
                  : codecProbeOpenFile(m_probe, utf8Path.constData())) != 0;
@@ -338,6 +345,11 @@ bool QMediaInfos::openProbe(const QString &path, bool disc)
 
 void QMediaInfos::readMediaValues()
 {
+    // Asked before the length: once final, the length read after it is the whole one.
+    if (codecProbeIsDurationFinal(m_probe))
+        m_durationTimer.stop();
+    else
+        m_durationTimer.start(kDurationFollow, this);
     m_mediaDuration = codecProbeGetDuration(m_probe);
     m_fileSize = QFileInfo(m_mediaPath).size();
     const char *format = codecProbeGetFormatName(m_probe);
@@ -588,8 +600,30 @@ void QMediaInfos::checkChar(std::string &)
 {
 }
 
+void QMediaInfos::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_durationTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (codecProbeIsDurationFinal(m_probe))
+        m_durationTimer.stop();
+    const unsigned long long duration = codecProbeGetDuration(m_probe);
+    if (duration == m_mediaDuration)
+        return;
+    m_mediaDuration = duration;
+    // A medium whose length grows is one program: a chained Ogg file.
+    if (m_currentProgram) {
+        m_currentProgram->m_duration = duration;
+        m_currentProgram->m_end = m_currentProgram->m_start + duration;
+        m_programsDuration = m_currentProgram->m_end;
+    }
+    emit emitMediaDurationChanged();
+}
+
 void QMediaInfos::clearData()
 {
+    m_durationTimer.stop();
     m_currentIndex = 0;
     m_mediaPath.clear();
     m_formatName.clear();

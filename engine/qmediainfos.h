@@ -5,6 +5,7 @@
 #include "engine/playiteminfo.h"
 #include "engine/programinfo.h"
 
+#include <QBasicTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,7 +14,8 @@
 #include <string>
 
 // Describes the medium being played through a probe handle of its own: format, size, durations,
-// tags, and per program its streams, subtitle choices and chapters. Main thread only.
+// tags, and per program its streams, subtitle choices and chapters. Main thread only, where it waits for no walk
+// through a long file: the length of a chained Ogg file grows as the links are found (emitMediaDurationChanged).
 class QMediaInfos : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,11 @@ public:
     // The English name of an ISO 639 code, any letter case; empty when the table has none.
     static QString languageName(const QString &code);
 
+signals:
+    // m_mediaDuration, and with it the program's length and m_programsDuration, grew.
+    void emitMediaDurationChanged();
+
+public:
     bool m_isDisc = false;
     int64_t m_fileSize = 0;                     // bytes
     unsigned long long m_mediaDuration = 0;     // microseconds
@@ -58,6 +65,10 @@ public:
     MediaTagInfo m_tagInfo;
     uint64_t m_probe = 0;
 
+protected:
+    // Follows the probe's length while it grows.
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     bool openProbe(const QString &path, bool disc);
     void readMediaValues();
@@ -65,6 +76,8 @@ private:
     void addVideoStreams(ProgramInfo *program);
     void addAudioStreams(ProgramInfo *program);
     void addSubtitleChoices(ProgramInfo *program);
+
+    QBasicTimer m_durationTimer;
 };
 
 #endif

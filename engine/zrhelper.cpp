@@ -4,8 +4,10 @@
 #include "engine/qprobehandover.h"
 #include "services/zrcommoninterface.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -15,7 +17,12 @@ const char *const kDiscExtensions[] = {"iso", "img", "mdf", "dvd", "bin", "nrg"}
 class ScopedProbe
 {
 public:
-    ScopedProbe() : m_probe(codecCreateProbe(-1)) {}
+    // The main thread waits for no walk through a long file: the probe's length then grows (see QMediaInfos).
+    ScopedProbe() : m_probe(codecCreateProbe(-1))
+    {
+        if (qApp && QThread::currentThread() == qApp->thread())
+            codecProbeSetWaitForLength(m_probe, 0);
+    }
     ~ScopedProbe()
     {
         if (!m_probe)

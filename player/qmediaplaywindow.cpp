@@ -146,6 +146,21 @@ void QMediaPlayWindow::setPlayBtnWidget(PlayBtnWidget *playBtnWidget)
 void QMediaPlayWindow::setMediaInfos(QMediaInfos *mediaInfos)
 {
     m_pMediaInfos = mediaInfos;
+    if (mediaInfos)
+        connect(mediaInfos, &QMediaInfos::emitMediaDurationChanged, this, &QMediaPlayWindow::mediaDurationChanged);
+}
+
+void QMediaPlayWindow::mediaDurationChanged()
+{
+    if (!m_pCurPlayItem || !m_pPlayObject)
+        return;
+    m_pCurPlayItem->Duration_ = m_pMediaInfos->m_mediaDuration;
+    setTimeLabel(m_pPlayObject->getCurrentPlayTime());
+    // The playlist's row takes the length with the state it shows.
+    const PlayState state = m_pPlayObject->getPlayerState();
+    if (state == PlayState_Playing || state == PlayState_Paused)
+        emit emitSetCurrentPlayingPlayItemInfo(m_pCurPlayItem, state == PlayState_Playing ? PlayListItemState_Playing
+                                                                                        : PlayListItemState_Paused);
 }
 
 void QMediaPlayWindow::setMessageForm(QMessageForm *messageForm)

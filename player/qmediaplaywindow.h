@@ -157,6 +157,8 @@ private slots:
     void openImgPath();
     void subtitleFileFailure();
     void showPathSettingDlg();
+    // The prober's length grew (a chained Ogg file whose links are being found): the item and the times follow it.
+    void mediaDurationChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

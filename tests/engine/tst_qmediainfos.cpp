@@ -1,6 +1,7 @@
 #include "engine/qmediainfos.h"
 #include "engine/qprobehandover.h"
 #include "engine/zrhelper.h"
+#include "waitforvalue.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,14 +317,20 @@ void tst_QMediaInfos::joinedFilesLastAsLongAsTheirParts_data()
 
 void tst_QMediaInfos::joinedFilesLastAsLongAsTheirParts()
 {
-    // Two parts of 10 s: the length the window shows is the timeline's, as the player plays it.
+    // Two parts of 10 s: the length the window shows is the timeline's, as the player plays it. The links of a
+    // chained Ogg file are found off the calling thread: its length grows to the whole, the program's with it.
     QFETCH(QString, file);
     QMediaInfos infos;
+    QSignalSpy grown(&infos, &QMediaInfos::emitMediaDurationChanged);
     PlayItemInfo item = itemFor(fixture(file), false);
     infos.setMediaInfo(&item);
-    QVERIFY2(qAbs(qint64(infos.m_mediaDuration) - 20000000) <= 2 * kFrame, qPrintable(QString::number(infos.m_mediaDuration)));
-    QCOMPARE(infos.m_currentProgram->m_duration, infos.m_mediaDuration);
-    QCOMPARE(item.Duration_, infos.m_mediaDuration);
+    const unsigned long long opened = infos.m_mediaDuration;
+    const auto whole = [](unsigned long long length) { return qAbs(qint64(length) - 20000000) <= 2 * kFrame; };
+    const unsigned long long length = waitForValue([&] { return infos.m_mediaDuration; }, whole, 120000);
+    QVERIFY2(whole(length), qPrintable(QString::number(length)));
+    QCOMPARE(infos.m_currentProgram->m_duration, length);
+    QCOMPARE(item.Duration_, opened);
+    QCOMPARE(grown.isEmpty(), opened == length);
 }
 
 void tst_QMediaInfos::transportStreamPrograms()

@@ -2,6 +2,7 @@
 // place, closing, the hand-over of a path, and the frame: screen size requests, the playlist panel
 // toggle, titles, maximise and restore, full screen.
 #include "engine/playmetatypes.h"
+#include "engine/qmediainfos.h"
 #include "engine/qmediasettingmanager.h"
 #include "engine/zrhelper.h"
 #include "engine/zrqplayobject.h"
@@ -11,6 +12,7 @@
 #include "player/qmessageform.h"
 #include "playlist/qhiddendlg.h"
 #include "playlist/qplaylistdlg.h"
+#include "playlist/qplaylistitem.h"
 #include "services/qianyutil.h"
 #include "services/qsettingxml.h"
 #include "settings_dialog/qsettingdlg.h"
@@ -20,10 +22,14 @@
 #include "shell/qshortcutmanager.h"
 #include "toolkit/qzrbuttonext.h"
 #include "toolkit/qzrmessagebox.h"
+#include "bytesread.h"
+#include "oggchainmaker.h"
 #include "waitforvalue.h"
 #include "xkeys.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -63,6 +69,8 @@ private slots:
     void keysOnEveryWatchedWindow();
     void keysAfterADialogMappedLate();
     void hotKeysFromTheSettings();
+    void longChainWalkedOffTheWindow_data();
+    void longChainWalkedOffTheWindow();
 };
 
 namespace {
@@ -652,6 +660,81 @@ void tst_NewMainWindow::hotKeysFromTheSettings()
     window.InitShortcut();
     QCOMPARE(QSettingXml::getItemValue("SHORTCUT_SET", "Pause_shortcut", "?"), QString("201326592*16777273"));
     QVERIFY(QShortCutManager::getShortCutManagerObject()->GetItemForType(QGlobalShortCut::ShortCutPause));
+}
+
+void tst_NewMainWindow::longChainWalkedOffTheWindow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("pause");
+    QTest::newRow("the playlist") << "playlist" << false;
+    QTest::newRow("the playlist, paused at once") << "playlist" << true;
+    QTest::newRow("the history menu") << "history" << false;
+}
+
+// A chained Ogg file past 64 MiB that no loading run of this run probed, kept by the playlist and the history of an
+// earlier run, plays with little of it read on the window's thread: its links are found by a walk of the library's
+// own, shared by the prober and the player. The total time shown, the prober's length (which the media information
+// dialog shows) and the playlist's row follow the length as it is found, also while paused, to the whole of it.
+void tst_NewMainWindow::longChainWalkedOffTheWindow()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, pause);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("long.ogg");
+    QVERIFY2(OggChainMaker::join({OggChainMaker::link(folder.path(), 440, 0, 4),
+                                  OggChainMaker::link(folder.path(), 880, 0, 100)},
+                                 path),
+             "ffmpeg made no chain");
+    // 61.44 s and 1536 s.
+    const unsigned long long length = 1597440000;
+    PlayItemInfo stored;
+    stored.path = path;
+    stored.Filename = "long.ogg";
+    stored.Size_ = static_cast<unsigned long long>(QFileInfo(path).size());
+    stored.Duration_ = length;
+    QSettingXml::savePlayListInfoList({&stored});
+    QSettingXml::saveHistoryInfoList({&stored});
+    const auto forget = qScopeGuard([] { QSettingXml::clearHistoryInfo(); });
+    // The panel shown reads the stored list.
+    store("PlayList_Hide_Item", "PlayList_Hide_Item_Value", "N");
+
+    NewMainWindow window;
+    showWindow(window);
+    // The list reads its rows a moment after the window shows.
+    auto *list = child<QPlayListDlg>(&window);
+    const QList<QPlayListItem *> rows = waitForValue([list] { return list->findChildren<QPlayListItem *>(); },
+                                                     [](const QList<QPlayListItem *> &rows) { return !rows.isEmpty(); },
+                                                     Long);
+    QCOMPARE(rows.size(), 1);
+    const qint64 before = bytesRead("thread-self");
+    if (from == "playlist") {
+        QTest::mouseDClick(rows.first(), Qt::LeftButton, {}, QPoint(40, 15));
+    } else {
+        QAction *entry = nullptr;
+        for (QAction *action : window.findChildren<QAction *>())
+            if (action->text() == "1." + path)
+                entry = action;
+        QVERIFY(entry);
+        entry->trigger();
+    }
+    auto *player = child<ZRQPlayObject>(&window);
+    QCOMPARE(player->getPlayerState(), PlayState_Playing);
+    if (pause)
+        child<QMediaPlayWindow>(&window)->onPausePlay();
+    const QString whole = ZRHelper::getTime(length);
+    auto *end = child<QLabel>(child<PlayBtnWidget>(&window), "m_lblEndTime");
+    QCOMPARE(waitForValue([end] { return end->text(); }, [&](const QString &text) { return text == whole; }, Long),
+             whole);
+    const qint64 read = bytesRead("thread-self") - before;
+    QVERIFY2(read >= 0 && read < (4 << 20),
+             qPrintable(QStringLiteral("%1 of %2 bytes read on the window's thread").arg(read).arg(stored.Size_)));
+    auto *infos = child<QMediaInfos>(&window);
+    QVERIFY2(qAbs(qint64(infos->m_mediaDuration) - qint64(length)) < 1000,
+             qPrintable(QString::number(infos->m_mediaDuration)));
+    QCOMPARE(infos->m_programsDuration, infos->m_mediaDuration);
+    QCOMPARE(rows.first()->getPlayItemInfo()->Duration_, infos->m_mediaDuration);
+    QCOMPARE(player->getPlayerState(), pause ? PlayState_Paused : PlayState_Playing);
 }
 
 QTEST_MAIN(tst_NewMainWindow)
