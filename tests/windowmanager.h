@@ -2,8 +2,8 @@
 #define WINDOWMANAGER_H
 
 // A window manager on the test's X server, and what it says of the windows it manages. The manager is the one
-// ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise. icewm comes with its
-// taskbar, as on a user's desktop.
+// ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise. icewm and fluxbox come
+// with their taskbars, as on a user's desktop.
 #include "waitforvalue.h"
 
 #include <QFile>
@@ -50,6 +50,13 @@ public:
             if (!writeIcewmPreferences())
                 return false;
             environment.insert("ICEWM_PRIVCFG", m_config.path());
+        } else if (name() == "xfwm4") {
+            if (!startBus(environment, timeout))
+                return false;
+            arguments << "--compositor=off" << "--sm-client-disable";
+        } else if (name() == "fluxbox") {
+            // What it says of every setting it lacks goes to a file.
+            arguments << "-log" << m_config.filePath("fluxbox.log");
         } else {
             arguments << "--sm-disable";
         }
@@ -71,14 +78,20 @@ public:
     }
 
     // True for a manager that shows a taskbar of its own, which lists the windows it takes for tasks.
-    static bool hasTaskbar() { return name() == "icewm"; }
+    static bool hasTaskbar() { return name() == "icewm" || name() == "fluxbox"; }
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        m_process.waitForFinished(180000);
+        for (QProcess *process : {&m_process, &m_bus}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            // fluxbox's handler of TERM may hang: it is killed.
+            if (process == &m_process && name() == "fluxbox")
+                process->kill();
+            else
+                process->terminate();
+            process->waitForFinished(180000);
+        }
     }
 
     // The client windows the manager stacks, bottom first, as decimal ids.
@@ -157,6 +170,21 @@ private:
 
     static xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
 
+    // xfwm4 reads its settings through xfconf, a service of the session bus: it gets a bus of its own, which the test
+    // does not see, and the bus starts the service when asked.
+    bool startBus(QProcessEnvironment &environment, int timeout)
+    {
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(timeout)) {
+        }
+        const QByteArray address = m_bus.readLine().trimmed();
+        if (address.isEmpty())
+            return false;
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+        environment.insert("NO_AT_BRIDGE", "1");
+        return true;
+    }
+
     // The 32-bit values of a window's property (windows, atoms, cardinals); none when it is not set.
     static QVector<quint32> values(xcb_window_t window, const char *property)
     {
@@ -202,6 +230,7 @@ private:
     }
 
     QProcess m_process;
+    QProcess m_bus;
     QTemporaryDir m_config;
 };
 
