@@ -18,6 +18,8 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 class TestWindowManager
@@ -67,6 +69,7 @@ public:
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(timeout))
             return false;
+        m_pid = pid_t(m_process.processId());
         const auto managed = [](const QVector<quint32> &check) { return !check.isEmpty(); };
         if (!managed(waitForValue([] { return values(root(), "_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
             return false;
@@ -82,6 +85,8 @@ public:
 
     void stop()
     {
+        resume();
+        m_pid = 0;
         for (QProcess *process : {&m_process, &m_bus}) {
             if (process->state() == QProcess::NotRunning)
                 continue;
@@ -92,6 +97,38 @@ public:
                 process->terminate();
             process->waitForFinished(180000);
         }
+    }
+
+    // The manager handles nothing from pause() to resume(), as one far behind on a busy machine; resume() may be
+    // called from another thread while the test's own waits for the manager.
+    void pause() { sendSignal(SIGSTOP); }
+    void resume() { sendSignal(SIGCONT); }
+
+    // Until the manager has handled every request the X server had before: it is asked to add a state to the window
+    // and to take it away again, and it answers each in the window's states after what came before.
+    static bool settle(const QString &window, int timeout)
+    {
+        for (const quint32 action : {1, 0}) {
+            const xcb_window_t id = xcb_window_t(window.toULong());
+            const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+            xcb_client_message_event_t message = {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = id;
+            message.type = atom("_NET_WM_STATE");
+            message.data.data32[0] = action;
+            message.data.data32[1] = skipTaskbar;
+            message.data.data32[3] = 1;
+            xcb_send_event(connection(), false, root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char *>(&message));
+            xcb_flush(connection());
+            const auto answered = [&](bool skips) { return skips == bool(action); };
+            if (!answered(waitForValue([&] { return values(id, "_NET_WM_STATE").contains(skipTaskbar); }, answered,
+                                       timeout)))
+                return false;
+        }
+        return true;
     }
 
     // The client windows the manager stacks, bottom first, as decimal ids.
@@ -170,6 +207,21 @@ private:
 
     static xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
 
+    static xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+
+    void sendSignal(int number)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, number);
+    }
+
     // xfwm4 reads its settings through xfconf, a service of the session bus: it gets a bus of its own, which the test
     // does not see, and the bus starts the service when asked.
     bool startBus(QProcessEnvironment &environment, int timeout)
@@ -188,14 +240,12 @@ private:
     // The 32-bit values of a window's property (windows, atoms, cardinals); none when it is not set.
     static QVector<quint32> values(xcb_window_t window, const char *property)
     {
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(property)), property), nullptr);
-        if (!atom)
+        const xcb_atom_t name = atom(property);
+        if (name == XCB_ATOM_NONE)
             return {};
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection(), xcb_get_property(connection(), false, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            connection(), xcb_get_property(connection(), false, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
             nullptr);
-        std::free(atom);
         QVector<quint32> found;
         if (reply && reply->format == 32) {
             const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -230,6 +280,7 @@ private:
     }
 
     QProcess m_process;
+    std::atomic<pid_t> m_pid{0};
     QProcess m_bus;
     QTemporaryDir m_config;
 };
