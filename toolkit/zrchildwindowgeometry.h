@@ -8,11 +8,11 @@
 
 class QWidget;
 
-// Keeps a child widget with a native window of its own where the program put it. The X server tells of each place
-// and size it gives a child window, and Qt takes what it tells for the widget's geometry; on a busy machine the
-// notice of an earlier change can be handled after a later one has been made, and would move the widget back until
-// the next notice comes, under a layout that is done. Only the program moves its child windows, so a notice other
-// than the geometry it gave last is an old one: the widget goes back there at once and the notice goes no further.
+// Keeps a child widget that has a native window of its own where the program put it. The X server tells of each place
+// and size it gives a child window, and Qt takes what it tells for the widget's geometry. On a busy machine the notice
+// of an earlier change may be handled after a later change, and would move the widget back to where it was until the
+// next notice came. Only the program moves its child windows, so a notice that differs from the geometry it gave last
+// is an old one: the widget is put back at once and the notice goes no further.
 class ZrChildWindowGeometry : public QObject
 {
     Q_OBJECT
