@@ -19,7 +19,7 @@ class OggChain
 {
 public:
     // video, sound: the streams played of the first link's context (-1: none). Null for a file of one link whose
-    // pages tell its end: the demuxer reads it alone.
+    // pages tell true positions to its end: the demuxer reads it alone.
     static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links,
                                           const AVFormatContext *first, int video, int sound,
                                           const std::atomic<bool> *abort);
