@@ -163,6 +163,32 @@ bool OggChain::enter(size_t link)
     return true;
 }
 
+int OggChain::playAlso(AVFormatContext *context, AVMediaType type)
+{
+    const bool pictures = type == AVMEDIA_TYPE_VIDEO;
+    const AVStream *&played = pictures ? m_video : m_sound;
+    const size_t reading = m_link;
+    for (size_t i = 0; i < m_links.size() && !played; ++i) {
+        if (!(pictures ? m_links[i].pictures : m_links[i].sound) || !enter(i))
+            continue;
+        const int found = pictures ? m_decodableVideo : m_decodableSound;
+        if (found < 0)
+            continue;
+        const AVStream *from = m_context->streams[found];
+        AVStream *stream = avformat_new_stream(context, nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0)
+            break;
+        stream->time_base = from->time_base;
+        stream->avg_frame_rate = from->avg_frame_rate;
+        stream->r_frame_rate = from->r_frame_rate;
+        stream->sample_aspect_ratio = from->sample_aspect_ratio;
+        played = stream;
+    }
+    // The link read before goes on, now with the stream added.
+    enter(reading);
+    return played ? played->index : -1;
+}
+
 int OggChain::read(AVPacket *packet)
 {
     for (;;) {

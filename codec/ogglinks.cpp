@@ -400,8 +400,9 @@ public:
 
     // Whether its first packet is the identification header of a codec read here.
     bool identified() const { return m_codec != Codec::Other; }
-    // Whether that codec's packets are sound.
-    bool givesSound() const { return identified() && m_codec != Codec::Theora && m_codec != Codec::Vp8; }
+    // Whether that codec's packets are pictures, or sound.
+    bool givesPictures() const { return m_codec == Codec::Theora || m_codec == Codec::Vp8; }
+    bool givesSound() const { return identified() && !givesPictures(); }
 
     // Whether its last page that ends packets says where its sound ends.
     bool told() const { return m_told; }
@@ -726,6 +727,8 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
     std::optional<int64_t> last;
     int64_t unclockedPackets = 0;
     for (const auto &[serial, clock] : streams) {
+        link.pictures = link.pictures || clock.givesPictures();
+        link.sound = link.sound || clock.givesSound();
         if (clock.rate <= 0) {
             link.clocked = false;
             unclockedPackets = std::max(unclockedPackets, clock.packets);

@@ -31,6 +31,9 @@ struct OggLink {
     // rate no device plays): its own demuxer then tells origin and length, the latter held within mostLength.
     bool clocked = true;
     int64_t mostLength = 0;
+    // Whether one of its streams starts with the header of pictures (Theora, VP8), or of sound, of a codec read here.
+    bool pictures = false;
+    bool sound = false;
     // The pages of its sound whose granule position is false, or that state none, in the order of their bytes: read
     // at the position their packets hold, so that the demuxer's stamps and seeks follow the sound, and, where it
     // would cut the sound at the end of the stream (Vorbis, Opus), not marked as ending it.

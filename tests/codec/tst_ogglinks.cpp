@@ -209,6 +209,8 @@ private slots:
     void brokenLinkLeavesTheChainPlaying();
     void stepAfterASeekInsideALink_data();
     void stepAfterASeekInsideALink();
+    void linksOfPicturesAlonePlayAtEverySpeed_data();
+    void linksOfPicturesAlonePlayAtEverySpeed();
     void damagedFilePlaysToTheEndOfItsData_data();
     void damagedFilePlaysToTheEndOfItsData();
     void largeFileWithoutPositionsPlaysOn();
@@ -614,6 +616,78 @@ void TestOggLinks::stepAfterASeekInsideALink()
         QCOMPARE(pictures.last(), picture);
         const double at = codecGetCurrentTime(m_player) / 1e6;
         QVERIFY2(qAbs(at - (target + (picture - 20) * 0.04)) < 0.002, qPrintable(QString::number(at)));
+    }
+}
+
+void TestOggLinks::linksOfPicturesAlonePlayAtEverySpeed_data()
+{
+    QTest::addColumn<QString>("file");
+    // Each link's tone, 0 for the link of pictures alone: 2 s each, the pictures numbered from 0 to 49.
+    QTest::addColumn<QVector<int>>("links");
+    QTest::addColumn<int>("speed");
+    const struct {
+        const char *name;
+        const char *file;
+        QVector<int> links;
+    } chains[] = {{"pictures, sound", "chainpicturesfirst.ogg", {0, 440}},
+                  {"sound, pictures", "chainpictureslast.ogg", {440, 0}},
+                  {"sound, pictures, sound", "chainpicturesbetween.ogg", {440, 0, 1320}}};
+    for (const auto &chain : chains)
+        for (const int speed : {100, 300, 800})
+            QTest::addRow("%s at %d %%", chain.name, speed) << QString::fromLatin1(chain.file) << chain.links << speed;
+    QTest::newRow("sound, pictures, sound at 50 %") << QStringLiteral("chainpicturesbetween.ogg")
+                                                    << QVector<int>{440, 0, 1320} << 50;
+}
+
+void TestOggLinks::linksOfPicturesAlonePlayAtEverySpeed()
+{
+    QFETCH(QString, file);
+    QFETCH(QVector<int>, links);
+    QFETCH(int, speed);
+    constexpr double kLink = 2.0;
+    constexpr int kLastPicture = 49;
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
+    NumberedPictures pictures;
+    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(qAbs(length - linksLength(file)) <= 0.01, qPrintable(QString::number(length)));
+    QCOMPARE(codecHasVideo(m_player), 1);
+    QCOMPARE(codecHasAudio(m_player), 1);
+    // Played from the start to the end at the speed: the position runs on through every link and the end comes
+    // after the last one.
+    codecSetPlaybackSpeed(m_player, unsigned(speed));
+    QVERIFY(codecPlay(m_player));
+    std::vector<Look> looks;
+    playsOn(m_player, 0, length, speed / 100.0, [&] {
+        looks.push_back({codecGetCurrentTime(m_player) / 1e6, pictures.last(), spectrum(m_player)});
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // A window of the spectrum covers this much of the medium, and ends where it is heard.
+    const double window = 1024.0 / 44100 * speed / 100;
+    for (int link = 0; link < links.size(); ++link) {
+        const double start = link * kLink, end = start + kLink;
+        if (links[link] > 0) {
+            const QString wrong = toneWithin(looks, start + window + 0.1, end - 0.1, links[link]);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("link %1: %2").arg(link + 1).arg(wrong)));
+            continue;
+        }
+        // The pictures run in order with the position through their link, each shown within a little of its
+        // time (a few dropped late at a high speed), the last one to its end.
+        int before = -1;
+        for (const Look &look : looks) {
+            QVERIFY2(look.picture >= before, qPrintable(QStringLiteral("%1 after %2").arg(look.picture).arg(before)));
+            before = look.picture;
+            if (look.position < start + 0.3 || look.position > end - 0.1)
+                continue;
+            const double shown = start + look.picture * 0.04;
+            QVERIFY2(qAbs(shown - look.position) <= 0.3 * std::max(1.0, speed / 100.0),
+                     qPrintable(QStringLiteral("picture %1 at %2 s").arg(look.picture).arg(look.position)));
+        }
+        QCOMPARE(pictures.last(), kLastPicture);
     }
 }
 
