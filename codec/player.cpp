@@ -169,7 +169,8 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
     m_sync.paused = paused;
     m_sync.clock.setPaused(true);
     m_sync.clock.set(position);
-    m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
+    m_sync.speed = m_sound.settings().speed / 100.0;
+    m_sync.clock.setSpeed(m_sync.speed);
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -468,9 +469,10 @@ void Player::setDeinterlace(int mode)
 void Player::setPlaybackSpeed(int percent)
 {
     m_sound.setSpeed(percent);
+    m_sync.speed = m_sound.settings().speed / 100.0;
     // With sound the device moves the clock on at the speed of what it plays.
     if (!hasAudio() || !m_sync.deviceClock)
-        m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
+        m_sync.clock.setSpeed(m_sync.speed);
 }
 
 void Player::setAudioDelay(int64_t micros)
