@@ -91,6 +91,8 @@ bool Player::openLocked(MediaSource source)
     // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited
     // for past the length of the medium.
     m_sync.farAhead = length > 0 ? std::min(kFarAhead, length) : kFarAhead;
+    // A chain's last link that does not decode passes in silence for its time, as one within it does.
+    m_sync.endsAtLength = m_input->chained();
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
     m_sync.droppedPictures = 0;
@@ -754,7 +756,7 @@ bool Player::isEndReached() const
         if (endsAt == 0 || now < endsAt)
             return false;
     }
-    return true;
+    return !m_sync.endsAtLength || m_sync.clock.now() >= m_sync.length;
 }
 
 uint64_t Player::currentTime() const

@@ -91,6 +91,8 @@ public:
     std::atomic<double> farAhead{std::numeric_limits<double>::infinity()};
     // The length of the medium's timeline in seconds, 0 when not known.
     std::atomic<double> length{0};
+    // The end waits for the clock to reach the length, which the data holds to its end whether or not it decodes.
+    std::atomic<bool> endsAtLength{false};
     // Since the medium was opened: pictures handed to the callback, handed to it again (redrawn while paused)
     // and dropped for being later than the lateness bound.
     std::atomic<int64_t> shownPictures{0};

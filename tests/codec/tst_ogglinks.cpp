@@ -526,6 +526,9 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying_data()
                                                   << 0.6 << 1.5 << 2.2 << 880;
     QTest::newRow("Opus, 8 channels claimed in a mapping of 2") << QStringLiteral("chainbadopus.ogg") << 3.0 << 3.075 << 0.6
                                                                   << 1.5 << 2.2 << 880;
+    // The same Vorbis link last, after the tone of 440 Hz: its time passes in silence before the end.
+    QTest::newRow("Vorbis last, its setup header damaged") << QStringLiteral("chainbadsetuplast.ogg") << 2.0 << 2.05
+                                                           << 0.6 << 0.2 << 0.4 << 440;
     // Tones of 1 s at 440 and 880 Hz whose last pages state 6e12 s: each link lasts what its packets can hold, a
     // long block at most past its sound.
     QTest::newRow("granule positions of 6e12 s") << QStringLiteral("chainfargranules.ogg") << 2.0 << 2.1
