@@ -132,7 +132,7 @@ bool MediaClock::awaitingSound() const
     return m_awaitingSound;
 }
 
-void MediaClock::playsSilence(double seconds, double latency)
+void MediaClock::playsSilence(double seconds, double latency, double speed)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_paused)
@@ -145,6 +145,10 @@ void MediaClock::playsSilence(double seconds, double latency)
     // A held clock waits on for its picture.
     if (m_held)
         return;
+    if (speed != m_speed) {
+        settleLocked(t);
+        m_speed = speed;
+    }
     m_until = readingLocked(t) + (seconds + latency) * m_speed;
 }
 

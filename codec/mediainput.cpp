@@ -14,6 +14,11 @@ namespace rq {
 
 namespace {
 
+// A file of pictures alone, or of sound alone, up to this size is walked to its second link before the open returns
+// (on the walk's thread): a link of the other kind is then played beside it. A larger one plays the kinds of its first
+// link, its open waiting for no walk.
+constexpr int64_t kMostWaitedWalk = int64_t(64) << 20;
+
 // How much of a stream without headers is read to learn its streams, in microseconds.
 constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
 // How many packets from the start are read for the first picture. A container stores its pictures and sound in the
@@ -107,11 +112,13 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
         m_listener = m_walk->listen([this](const OggLinkWalk &walk) { walked(walk); });
         // What was found before: links kept from a walk of the file, all at once, or those of a walk running.
         walked(*m_walk);
+        if ((m_video < 0 || m_audio < 0) && ctx->pb && avio_size(ctx->pb) <= kMostWaitedWalk)
+            playAlso();
         return true;
     }
     findTimeline();
     if (m_lengthFound)
-        m_lengthFound(m_duration, true);
+        m_lengthFound(m_duration, true, false);
     return true;
 }
 
@@ -128,7 +135,7 @@ void MediaInput::walked(const OggLinkWalk &walk)
         found.length = m_containerDuration;
     m_duration = found.length;
     if (m_lengthFound)
-        m_lengthFound(found.length, found.all);
+        m_lengthFound(found.length, found.all, bool(m_chain));
 }
 
 void MediaInput::decideOgg(const OggLinkWalk &walk)
@@ -147,6 +154,21 @@ void MediaInput::decideOgg(const OggLinkWalk &walk)
     const std::lock_guard<std::mutex> lock(m_reading);
     m_chain = std::move(chain);
     m_deciding = false;
+}
+
+void MediaInput::playAlso()
+{
+    m_walk->waitFor(2);
+    // Decided here unless the walk's own call has.
+    walked(*m_walk);
+    const std::lock_guard<std::mutex> telling(m_telling);
+    if (!m_chain)
+        return;
+    if (m_video < 0)
+        m_video = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_VIDEO);
+    if (m_audio < 0)
+        m_audio = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_AUDIO);
+    applyDiscard();
 }
 
 void MediaInput::setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort)

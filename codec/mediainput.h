@@ -34,8 +34,9 @@ public:
 
     // Told of the length of the medium's timeline as it is found (microseconds): by the open, and for a chained Ogg
     // file as its links are found, on the thread that finds them; final once it grows no more. Calls come one at a
-    // time, each with a length at least the one before.
-    using LengthFound = std::function<void(int64_t micros, bool final)>;
+    // time, each with a length at least the one before. chained: the file is read link by link, its length then what
+    // its links' packets hold.
+    using LengthFound = std::function<void(int64_t micros, bool final, bool chained)>;
 
     // The one way in for paths and custom I/O alike, with the first program that has pictures or sound. abort,
     // when set, interrupts blocking reads. An Ogg file's links are found by a walk of its own while it is read (see
@@ -100,6 +101,9 @@ private:
     void walked(const OggLinkWalk &walk);
     // Decides how the file is read, once what the walk has found tells.
     void decideOgg(const OggLinkWalk &walk);
+    // Waits until the walk has found two links, or all, and plays the pictures (or sound) that the first link lacks
+    // from a link found that has them.
+    void playAlso();
 
     // Held by the reader through each read and seek.
     mutable std::mutex m_reading;

@@ -16,6 +16,7 @@ extern "C" {
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <strings.h>
 
@@ -230,7 +231,7 @@ bool MediaProbe::openFile(const char *path)
         const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
         const std::shared_ptr<OggLinkWalk> walk = OggLinkWalk::of(path);
         if (m_waitsForLength)
-            walk->waitForAll();
+            walk->waitFor(std::numeric_limits<size_t>::max());
         std::vector<OggLink> links;
         if (!walk->linksFrom(0, links)) {
             take(describeFile(context.get(), 0, true, origin), walk, micros(context->duration, AV_TIME_BASE_Q));

@@ -22,8 +22,8 @@ class OggChain
 public:
     // links: the file's links, each clocked (see clock()), or with walk, those found so far, the walk finding the
     // others while the chain is read. video, sound: the streams played of the first link's context (-1: none);
-    // start: where the timeline starts on their clock, microseconds. Null for a file of one link whose pages tell its
-    // end, which the demuxer reads alone; with walk, also when the file cannot be opened.
+    // start: where the timeline starts on their clock, microseconds. Null for a file of one link whose pages tell true
+    // positions to its end, which the demuxer reads alone; with walk, also when the file cannot be opened.
     static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links, const OggLinkWalk *walk,
                                           const AVFormatContext *first, int video, int sound, int64_t start,
                                           const std::atomic<bool> *abort);
@@ -37,6 +37,10 @@ public:
 
     // Of the links found, microseconds.
     int64_t duration() const;
+    size_t linkCount() const { return m_links.size(); }
+    // Plays pictures (or sound) that the first link lacks from the links found that have them: a stream in the image of
+    // the first link's that has one that decodes is added to context, the first link's. Its index; -1 for none.
+    int playAlso(AVFormatContext *context, AVMediaType type);
     // AVERROR(EAGAIN) at the end of the last link found while the walk goes on.
     int read(AVPacket *packet);
     // To micros on the timeline: to the link it lies in, and there at or before it. AVERROR(EAGAIN) for a time past
@@ -80,6 +84,9 @@ private:
     FormatContextPtr m_context;
     int m_linkVideo = -1;
     int m_linkSound = -1;
+    // The streams of the link a decoder and a device could play, whether or not the chain plays that kind.
+    int m_decodableVideo = -1;
+    int m_decodableSound = -1;
     BufferRefPtr m_videoParameters;
     BufferRefPtr m_soundParameters;
     // Where the link's next packet of each stream plays, for a packet whose stamp is false; INT64_MIN: unknown.

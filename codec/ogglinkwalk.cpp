@@ -124,15 +124,15 @@ void OggLinkWalk::add(const OggLink &link, bool last)
     m_links.push_back(link);
     m_found.links = m_links.size();
     m_found.length = std::min(m_found.length + link.length, kMostOggLength);
-    m_found.firstCounted = m_links.front().counted;
+    m_found.firstMisread = m_links.front().counted || m_links.front().misplaced;
     m_found.all = last;
     m_grown.notify_all();
 }
 
-void OggLinkWalk::waitForAll() const
+void OggLinkWalk::waitFor(size_t links) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_grown.wait(lock, [this] { return m_found.all; });
+    m_grown.wait(lock, [this, links] { return m_found.all || m_found.links >= links; });
 }
 
 OggLinkWalk::Found OggLinkWalk::found() const

@@ -29,12 +29,12 @@ public:
     struct Found {
         size_t links = 0;
         int64_t length = 0;        // of those links one after another, microseconds
-        bool firstCounted = false; // the first link's pages give no true end
+        bool firstMisread = false; // the first link's pages give no true end, or a false position anywhere
         bool all = false;          // the last link found ends the file, or it cannot be read
 
         // Whether the file is read link by link: a first link found once a second one begins, or with the end of the
-        // file when its pages give no true end. Otherwise, once all is found, it is one link the demuxer reads alone.
-        bool linked() const { return links >= 2 || (links == 1 && (firstCounted || !all)); }
+        // file when its pages give no true end or a false position. Otherwise, once all is found, it is one link the demuxer reads alone.
+        bool linked() const { return links >= 2 || (links == 1 && (firstMisread || !all)); }
     };
 
     // The walk of the file at path as it is now: its kept links, all found at once, the walk running through it, or
@@ -46,8 +46,8 @@ public:
     OggLinkWalk &operator=(const OggLinkWalk &) = delete;
 
     Found found() const;
-    // Waits until every link is found.
-    void waitForAll() const;
+    // Waits until that many links are found, or all.
+    void waitFor(size_t links) const;
     // Appends the links found from the index `from` on; whether they were all found then.
     bool linksFrom(size_t from, std::vector<OggLink> &into) const;
 

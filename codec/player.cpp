@@ -83,7 +83,8 @@ bool Player::openLocked(MediaSource source)
 {
     closeLocked();
     auto input = std::make_unique<MediaInput>();
-    if (!input->open(std::move(source), &m_abort, [this](int64_t micros, bool final) { lengthFound(micros, final); }))
+    const auto found = [this](int64_t micros, bool final, bool chained) { lengthFound(micros, final, chained); };
+    if (!input->open(std::move(source), &m_abort, found))
         return false;
     m_input = std::move(input);
     m_sync.shownPictures = 0;
@@ -99,8 +100,10 @@ bool Player::openLocked(MediaSource source)
     return true;
 }
 
-void Player::lengthFound(int64_t micros, bool final)
+void Player::lengthFound(int64_t micros, bool final, bool chained)
 {
+    // A chain's last link that does not decode passes in silence for its time, as one within it does.
+    m_sync.endsAtLength = chained;
     const double length = micros / 1e6;
     // The length grows as parts of the medium are found, never back.
     double known = m_sync.length;
@@ -179,7 +182,8 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
     m_sync.paused = paused;
     m_sync.clock.setPaused(true);
     m_sync.clock.set(position);
-    m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
+    m_sync.speed = m_sound.settings().speed / 100.0;
+    m_sync.clock.setSpeed(m_sync.speed);
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -478,9 +482,10 @@ void Player::setDeinterlace(int mode)
 void Player::setPlaybackSpeed(int percent)
 {
     m_sound.setSpeed(percent);
+    m_sync.speed = m_sound.settings().speed / 100.0;
     // With sound the device moves the clock on at the speed of what it plays.
     if (!hasAudio() || !m_sync.deviceClock)
-        m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
+        m_sync.clock.setSpeed(m_sync.speed);
 }
 
 void Player::setAudioDelay(int64_t micros)
@@ -765,7 +770,7 @@ bool Player::isEndReached() const
         if (endsAt == 0 || now < endsAt)
             return false;
     }
-    return true;
+    return !m_sync.endsAtLength || m_sync.clock.now() >= m_sync.length;
 }
 
 uint64_t Player::currentTime() const

@@ -106,7 +106,7 @@ private:
     std::unique_lock<std::mutex> lockOperations(bool stopsThreads = false);
     bool openLocked(MediaSource source);
     // The medium's length as it is found, at the open and after, on the thread that finds it.
-    void lengthFound(int64_t micros, bool final);
+    void lengthFound(int64_t micros, bool final, bool chained);
     bool startPipeline(double position, bool paused, bool seekFirst);
     void stopPipeline();
     void closeLocked();
