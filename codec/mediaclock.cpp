@@ -104,7 +104,9 @@ bool MediaClock::start(double pts)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_held || m_paused)
         return false;
-    m_pts = pts;
+    // A clock waiting for the sound stays where it stands until the sound comes.
+    if (!m_awaitingSound)
+        m_pts = pts;
     m_anchor = Clock::now();
     m_floor = kNoFloor;
     m_held = false;

@@ -28,7 +28,8 @@ public:
     // Unpauses the clock but keeps it still until start() lets it run from a position; andSound: also until the
     // sound device plays (see awaitSound()).
     void resumeHeld(bool andSound = false);
-    // Ends a hold: the clock runs from pts, now. Does nothing when not held or paused; true when it started.
+    // Ends a hold: the clock runs from pts, now (from where it stands once the sound it waits for comes). Does nothing
+    // when not held or paused; true when it started.
     bool start(double pts);
     bool held() const;
     // Unpauses the clock but keeps it still until the sound device plays: follow(), or playsSilence() when what
