@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -42,6 +43,9 @@ constexpr double kMostSoundLead = 0.045;
 constexpr double kMostSoundLag = 0.125;
 // How far pictures may move against their sound over a run, in seconds, by the earliest of each second's pictures.
 constexpr double kMostCadenceDrift = 0.015;
+// From 2 s after a change of the server's cycle on, how far from their sound the earliest pictures of each second may
+// lie, by their median, in seconds.
+constexpr double kMostOffAfterCycleChange = 0.008;
 
 QByteArray fixture(const QString &name)
 {
@@ -529,6 +533,8 @@ private slots:
     void picturesMeetTheirSoundOnAServer();
     void picturesKeepTheirSoundsCadenceOnAServer_data();
     void picturesKeepTheirSoundsCadenceOnAServer();
+    void clockFollowsTheServersCycle_data();
+    void clockFollowsTheServersCycle();
     void positionStartsWithTheSound_data();
     void positionStartsWithTheSound();
     void soundComesBackWithItsServer_data();
@@ -2229,6 +2235,93 @@ void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer()
              qPrintable(QStringLiteral("pictures moved by %1 ms against their sound over the run; picture minus sound "
                                        "of each second's earliest quarter, ms: %2")
                             .arg((*most - *least) * 1000, 0, 'f', 1).arg(lows)));
+}
+
+void TestPlayer::clockFollowsTheServersCycle_data()
+{
+    QTest::addColumn<int>("quantumBefore");
+    QTest::addColumn<int>("quantumAfter");
+    QTest::addColumn<bool>("clientBefore");
+    QTest::addColumn<bool>("clientAfter");
+    // Quanta are forced on PipeWire only; 0 lets a forced one go, -1 leaves the server's own.
+    QTest::newRow("quantum forced from 1024 to 2048") << 1024 << 2048 << false << false;
+    QTest::newRow("quantum forced to 2048, then let go") << 2048 << 0 << false << false;
+    QTest::newRow("a client asking for 5 ms ends") << -1 << -1 << true << false;
+    QTest::newRow("a client asking for 5 ms comes") << -1 << -1 << false << true;
+}
+
+// A server's graph cycle changes while a stream plays (PipeWire's quantum: a client that asked for a short latency
+// comes or goes, a quantum is forced or let go of). Its reports are a cycle behind what is heard, and the place
+// heard jumps by the change of the cycle: from 2 s after the change on, the pictures meet their sound again. A clock
+// that took the cycle of the start, or the least one seen, back from the reports ran 15-21 ms ahead of the sound for
+// as long as the stream played once the cycle grew. Numbered pictures and tones (ToneClock), the earliest quarter of
+// each second's pictures for 5 s (a busy machine hands pictures late, never early), by their median: a sink that
+// runs short on a busy machine moves a second's pictures for a while. On PulseAudio the client changes its sink's
+// latency.
+void TestPlayer::clockFollowsTheServersCycle()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    QFETCH(int, quantumBefore);
+    QFETCH(int, quantumAfter);
+    QFETCH(bool, clientBefore);
+    QFETCH(bool, clientAfter);
+    const bool pipewire = qgetenv("ZR_TEST_SOUND") == "pipewire";
+    if (quantumBefore >= 0 && !pipewire)
+        QSKIP("quanta are PipeWire's");
+    // The server's folder, as tests/soundserver.sh lays it out: PipeWire's own socket is in its "run" folder.
+    const QString server =
+        QFileInfo(QString::fromUtf8(qgetenv("PULSE_SERVER")).mid(int(std::strlen("unix:")))).path();
+    const auto force = [&](int quantum) {
+        QProcess metadata;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIPEWIRE_RUNTIME_DIR"), server + QStringLiteral("/run"));
+        metadata.setProcessEnvironment(environment);
+        metadata.start(QStringLiteral("pw-metadata"),
+                       {"-n", "settings", "0", "clock.force-quantum", QString::number(quantum)});
+        return metadata.waitForFinished(30000) && metadata.exitStatus() == QProcess::NormalExit
+               && metadata.exitCode() == 0;
+    };
+    const auto letGo = qScopeGuard([&] {
+        if (pipewire)
+            force(0);
+    });
+    QProcess client;
+    const auto endClient = qScopeGuard([&] {
+        client.terminate();
+        client.waitForFinished(30000);
+    });
+    // Silence, so that the monitor hears the player's tones alone.
+    const auto startClient = [&] {
+        client.start(QStringLiteral("pacat"), {"--latency-msec=5", "/dev/zero"});
+        return client.waitForStarted(30000);
+    };
+    if (quantumBefore >= 0)
+        QVERIFY(force(quantumBefore));
+    if (clientBefore) {
+        QVERIFY(startClient());
+        QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 1; }, 20000), 1);
+    }
+    ToneClock clock(m_player, 13, 100);
+    QVERIFY(clock.play());
+    QVERIFY(watchPosition(m_player, 1500000).reached);
+    if (quantumAfter >= 0)
+        QVERIFY(force(quantumAfter));
+    if (clientBefore) {
+        client.terminate();
+        QVERIFY(client.waitForFinished(30000));
+    }
+    if (clientAfter) {
+        QVERIFY(startClient());
+        QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 2; }, 20000), 2);
+    }
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 2, to = from + 5;
+    QVERIFY(clock.watch(from, to));
+    QString lows;
+    const std::vector<double> early = clock.earliestQuarters(from, to, &lows);
+    QVERIFY2(early.size() >= 4, qPrintable(lows));
+    QVERIFY2(std::abs(median(early)) <= kMostOffAfterCycleChange,
+             qPrintable(QStringLiteral("picture minus sound of each second's earliest quarter, ms: %1").arg(lows)));
 }
 
 void TestPlayer::positionStartsWithTheSound_data()
