@@ -23,9 +23,11 @@ constexpr pa_usec_t kLookAgain = 250000;
 constexpr int kBlocksQueued = 4;
 // The reports asked for with each block come with the server's requests, locked to its graph cycle (on a server that
 // has one): when the cycle is shorter than a block, once every few cycles. More are asked for in runs, this far apart
-// over a block's time, this often: two of them less than a cycle apart tell the cycle.
+// over a block's time, this often (each costs both sides a few wakeups): two of them less than a cycle apart tell the
+// cycle.
 constexpr pa_usec_t kRunSpacing = 2000;
-constexpr pa_usec_t kRunEvery = 250000;
+constexpr pa_usec_t kRunEvery = 500000;
+constexpr int kRunsToTell = 3;
 
 double steadyNow()
 {
@@ -95,6 +97,7 @@ PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::strin
     m_cycle.restart();
     m_passedOver = -1;
     m_runAsked = 0;
+    m_runs = 0;
     const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
     std::vector<std::string> sinks{sink};
     if (!sink.empty())
@@ -330,15 +333,20 @@ void PulseDevice::timeToAsk(pa_mainloop_api *, pa_time_event *, const struct tim
 {
     auto *device = static_cast<PulseDevice *>(self);
     // Corked, the place stands still.
-    if (pa_stream_is_corked(device->m_stream) != 1)
+    const bool corked = pa_stream_is_corked(device->m_stream) == 1;
+    if (!corked)
         device->askTiming();
     const pa_usec_t blockUsec = pa_usec_t(device->m_block) * 1000000
                                 / pa_usec_t(device->m_rate * AudioDecoder::kBytesPerFrame);
-    const bool more = ++device->m_runAsked <= int(blockUsec / kRunSpacing);
-    if (!more)
+    const bool more = !corked && ++device->m_runAsked <= int(blockUsec / kRunSpacing);
+    if (!more && device->m_runAsked > 0) {
         device->m_runAsked = 0;
+        ++device->m_runs;
+    }
+    // A server whose place moved on within each of a few runs (PulseAudio) has no cycle to look for.
+    const bool done = !more && device->m_runs >= kRunsToTell && !device->m_cycle.inCycles();
     pa_context_rttime_restart(device->m_context, device->m_askTimer,
-                              pa_rtclock_now() + (more ? kRunSpacing : kRunEvery));
+                              done ? PA_USEC_INVALID : pa_rtclock_now() + (more ? kRunSpacing : kRunEvery));
 }
 
 void PulseDevice::restarted(pa_stream *, void *self)

@@ -97,9 +97,10 @@ private:
     ServerCycle m_cycle;
     // Reports of this read index and before are passed over.
     int64_t m_passedOver = -1;
-    // Asks for the server's timing in runs; m_runAsked times of the run so far.
+    // Asks for the server's timing in runs; m_runAsked times of the run so far, m_runs runs so far.
     pa_time_event *m_askTimer = nullptr;
     int m_runAsked = 0;
+    int m_runs = 0;
     bool m_timedOut = false;
     bool m_cancelled = false;
     // Ends the stream when the server gives no sign of life for too long while it plays.

@@ -10,8 +10,8 @@ namespace rq {
 // pulse service) reports once per cycle, and then the end of the cycle its sink took, which the sink plays during
 // the next one: the place heard is one cycle back. A cycle is the least the read index moves by between two
 // reports. It changes while a stream plays (a client that asked for a short latency comes or goes, a quantum is
-// forced or let go of), so the least is that of the last second at most: a step of one cycle comes every half
-// second, as long as some of the reports are asked for less than a cycle apart. Not thread-safe.
+// forced or let go of), so the least is that of the last second at most: a step of one cycle comes within it, as
+// long as some of the reports are asked for less than a cycle apart every half second. Not thread-safe.
 class ServerCycle
 {
 public:

@@ -2220,7 +2220,8 @@ void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer()
     // From a second and a half on: the first picture of a play or a seek is handed over at once, not at its time,
     // and a sink may settle its latency as a stream comes (lip sync then is picturesMeetTheirSoundOnAServer's).
     const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 1.5;
-    QVERIFY(clock.watch(from, from + watched));
+    QVERIFY2(clock.watch(from, from + watched),
+             qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
     const std::vector<double> all = clock.pictureMinusSound(from, from + watched);
     QVERIFY2(all.size() >= size_t(watched * ToneClock::kRate * speed / 100 / 2),
              qPrintable(QString::number(all.size())));
@@ -2302,7 +2303,7 @@ void TestPlayer::clockFollowsTheServersCycle()
         QVERIFY(startClient());
         QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 1; }, 20000), 1);
     }
-    ToneClock clock(m_player, 13, 100);
+    ToneClock clock(m_player, 20, 100);
     QVERIFY(clock.play());
     QVERIFY(watchPosition(m_player, 1500000).reached);
     if (quantumAfter >= 0)
@@ -2316,7 +2317,8 @@ void TestPlayer::clockFollowsTheServersCycle()
         QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 2; }, 20000), 2);
     }
     const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 2, to = from + 5;
-    QVERIFY(clock.watch(from, to));
+    QVERIFY2(clock.watch(from, to),
+             qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
     QString lows;
     const std::vector<double> early = clock.earliestQuarters(from, to, &lows);
     QVERIFY2(early.size() >= 4, qPrintable(lows));
