@@ -290,6 +290,15 @@ public:
         return early;
     }
 
+    // How many pictures were handed over and tones heard from `from` on.
+    QString seen(double from) const
+    {
+        const std::vector<double> onsets = m_monitor.onsets(kPeriod / 2);
+        return QStringLiteral("%1 pictures, %2 tones heard")
+            .arg(m_pictures.timesSince(from).size())
+            .arg(std::count_if(onsets.begin(), onsets.end(), [&](double at) { return at >= from; }));
+    }
+
 private:
     // Each picture's time and picture minus sound.
     std::vector<std::pair<double, double>> offsetsAt(double from, double to) const
@@ -2316,12 +2325,18 @@ void TestPlayer::clockFollowsTheServersCycle()
         QVERIFY(startClient());
         QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 2; }, 20000), 2);
     }
-    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 2, to = from + 5;
-    QVERIFY2(clock.watch(from, to),
-             qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
+    // A busy machine may leave a second with too few pictures between two tones heard: the watch goes on a second
+    // at a time until four are measured, as far as the clip lets it.
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 2;
     QString lows;
-    const std::vector<double> early = clock.earliestQuarters(from, to, &lows);
-    QVERIFY2(early.size() >= 4, qPrintable(lows));
+    std::vector<double> early;
+    for (double to = from + 5; early.size() < 4 && to <= from + 10; ++to) {
+        QVERIFY2(clock.watch(from, to),
+                 qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
+        lows.clear();
+        early = clock.earliestQuarters(from, to, &lows);
+    }
+    QVERIFY2(early.size() >= 4, qPrintable(QStringLiteral("%1 measured: %2").arg(lows, clock.seen(from))));
     QVERIFY2(std::abs(median(early)) <= kMostOffAfterCycleChange,
              qPrintable(QStringLiteral("picture minus sound of each second's earliest quarter, ms: %1").arg(lows)));
 }
