@@ -29,8 +29,9 @@ void PlayedPosition::report(double played, double at)
     if (at < m_since || (m_known && at < m_lastAt))
         return;
     const double lead = played - at;
-    if (!m_known) {
+    if (!m_known || m_renewing) {
         m_known = true;
+        m_renewing = false;
         m_behind = false;
         m_freshest = lead;
         m_settledAt = at + kSettle;

@@ -17,6 +17,9 @@ public:
     // The stream starts again (opened, played after a pause or an underrun): what was reported no longer holds.
     // Reports stamped before `at` (steady seconds) are passed over.
     void reset(double at);
+    // The place reported moved by itself (the server's graph cycle changed): the next report starts the estimate
+    // afresh; until then it answers as before.
+    void renew() { m_renewing = true; }
     // The server's report: `played` seconds of the stream had been played at `at` (steady seconds).
     void report(double played, double at);
     bool known() const { return m_known; }
@@ -36,6 +39,7 @@ private:
     double m_settledAt = 0;
     double m_lastAt = 0;
     bool m_known = false;
+    bool m_renewing = false;
 };
 
 }

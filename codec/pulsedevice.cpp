@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace rq {
 
@@ -20,6 +21,13 @@ constexpr pa_usec_t kLookAgain = 250000;
 // The server's buffer and the sink's together, in blocks: room for a player's thread that a busy machine lets run
 // late, while the sound still follows a change (volume, seek) within a few blocks.
 constexpr int kBlocksQueued = 4;
+// The reports asked for with each block come with the server's requests, locked to its graph cycle (on a server that
+// has one): when the cycle is shorter than a block, once every few cycles. More are asked for in runs, this far apart
+// over a block's time, this often (each costs both sides a few wakeups): two of them less than a cycle apart tell the
+// cycle.
+constexpr pa_usec_t kRunSpacing = 2000;
+constexpr pa_usec_t kRunEvery = 500000;
+constexpr int kRunsToTell = 3;
 
 double steadyNow()
 {
@@ -86,9 +94,10 @@ PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::strin
     m_knowsLatency = false;
     m_written = 0;
     m_played.reset(steadyNow());
-    m_lastRead = -1;
-    m_cycle = 0;
-    m_inCycles = false;
+    m_cycle.restart();
+    m_passedOver = -1;
+    m_runAsked = 0;
+    m_runs = 0;
     const pa_sample_spec format{PA_SAMPLE_S16NE, uint32_t(rate), uint8_t(AudioDecoder::kChannels)};
     std::vector<std::string> sinks{sink};
     if (!sink.empty())
@@ -301,24 +310,43 @@ void PulseDevice::timingChanged(pa_stream *stream, void *self)
     const double stamped = double(timing->timestamp.tv_sec) + double(timing->timestamp.tv_usec) / 1e6;
     const double wall = std::chrono::duration<double>(now.time_since_epoch()).count();
     const double at = std::min(steady, steady - (wall - stamped));
-    // PulseAudio's place moves on between two reports, the sink's latency counting down; a server that stands still
-    // for a while between them (PipeWire's pulse service) reports once per graph cycle, and then the end of the
-    // cycle its sink took, which the sink plays during the next one: the place heard is one cycle back. A cycle is
-    // the least the read index moves by.
-    const int64_t moved = device->m_lastRead < 0 ? 0 : timing->read_index - device->m_lastRead;
-    if (moved > 0)
-        device->m_cycle = device->m_cycle > 0 ? std::min(device->m_cycle, moved) : moved;
-    if (device->m_lastRead >= 0 && moved == 0 && timing->sink_usec == device->m_lastSinkUsec
-        && at - device->m_lastReportAt >= 0.001 && !device->m_inCycles && device->m_cycle > 0) {
-        device->m_inCycles = true;
-        device->m_played.reset(at);
-    }
-    device->m_lastRead = timing->read_index;
-    device->m_lastSinkUsec = timing->sink_usec;
-    device->m_lastReportAt = at;
     const double bytesPerSecond = double(device->m_rate) * AudioDecoder::kBytesPerFrame;
-    const int64_t back = device->m_inCycles ? device->m_cycle : 0;
-    device->m_played.report(double(timing->read_index - back) / bytesPerSecond - double(timing->sink_usec) / 1e6, at);
+    // What is taken back changed with the server's cycle: the place reported moved, and the estimate starts afresh.
+    // The cycle in which the server's changes lasts as long as the one before and takes what the new one takes: the
+    // reports of its place fit neither, and are passed over.
+    const int64_t before = device->m_cycle.back();
+    device->m_cycle.report(timing->read_index, timing->sink_usec, at);
+    const int64_t back = device->m_cycle.back();
+    if (std::abs(back - before) > bytesPerSecond / 1000) {
+        device->m_played.renew();
+        device->m_passedOver = timing->read_index;
+    }
+    if (!device->m_askTimer)
+        device->m_askTimer = pa_context_rttime_new(device->m_context, pa_rtclock_now(), &PulseDevice::timeToAsk,
+                                                   device);
+    if (timing->read_index > device->m_passedOver)
+        device->m_played.report(double(timing->read_index - back) / bytesPerSecond - double(timing->sink_usec) / 1e6,
+                                at);
+}
+
+void PulseDevice::timeToAsk(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *device = static_cast<PulseDevice *>(self);
+    // Corked, the place stands still.
+    const bool corked = pa_stream_is_corked(device->m_stream) == 1;
+    if (!corked)
+        device->askTiming();
+    const pa_usec_t blockUsec = pa_usec_t(device->m_block) * 1000000
+                                / pa_usec_t(device->m_rate * AudioDecoder::kBytesPerFrame);
+    const bool more = !corked && ++device->m_runAsked <= int(blockUsec / kRunSpacing);
+    if (!more && device->m_runAsked > 0) {
+        device->m_runAsked = 0;
+        ++device->m_runs;
+    }
+    // A server whose place moved on within each of a few runs (PulseAudio) has no cycle to look for.
+    const bool done = !more && device->m_runs >= kRunsToTell && !device->m_cycle.inCycles();
+    pa_context_rttime_restart(device->m_context, device->m_askTimer,
+                              done ? PA_USEC_INVALID : pa_rtclock_now() + (more ? kRunSpacing : kRunEvery));
 }
 
 void PulseDevice::restarted(pa_stream *, void *self)
@@ -389,6 +417,10 @@ void PulseDevice::dropStream()
     if (m_quiet) {
         pa_threaded_mainloop_get_api(m_loop)->time_free(m_quiet);
         m_quiet = nullptr;
+    }
+    if (m_askTimer) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(m_askTimer);
+        m_askTimer = nullptr;
     }
     if (m_probe) {
         pa_operation_cancel(m_probe);

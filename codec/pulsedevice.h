@@ -2,6 +2,7 @@
 #define RQ_PULSEDEVICE_H
 
 #include "codec/playedposition.h"
+#include "codec/servercycle.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -16,9 +17,9 @@ namespace rq {
 // loop thread of its own that lives as long as the object: connections come and go on it. The server asks for
 // sound as it plays; each block is filled with the delay until the block's first sample is heard: by where the server's
 // timing reports say the stream is heard (PlayedPosition; one cycle back on a server that reports once per graph
-// cycle), asked for with each block; before the first of them, by the latency libpulse interpolates. A server that
-// goes away, a stream the server ends, or a server that stops asking for sound while the stream plays (one that
-// hangs) is reported as lost; connecting again is the owner's call.
+// cycle, ServerCycle), asked for with each block and in runs of their own; before the first of them, by the latency
+// libpulse interpolates. A server that goes away, a stream the server ends, or a server that stops asking for sound
+// while the stream plays (one that hangs) is reported as lost; connecting again is the owner's call.
 class PulseDevice
 {
 public:
@@ -58,6 +59,7 @@ private:
     static void quiet(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
     static void answered(pa_context *, const pa_server_info *, void *self);
     static void timingChanged(pa_stream *stream, void *self);
+    static void timeToAsk(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
     // An underrun, or the play after one: the position heard moves apart from what was reported.
     static void restarted(pa_stream *stream, void *self);
     Answer connect(pa_usec_t deadline);
@@ -92,13 +94,13 @@ private:
     int64_t m_written = 0;
     PlayedPosition m_played;
     pa_operation *m_timingAsked = nullptr;
-    // The last report's read index, sink latency and time (steady seconds).
-    int64_t m_lastRead = -1;
-    pa_usec_t m_lastSinkUsec = 0;
-    double m_lastReportAt = 0;
-    // Bytes of one cycle of a server that reports once a cycle (m_inCycles), else the least the read index moved.
-    int64_t m_cycle = 0;
-    bool m_inCycles = false;
+    ServerCycle m_cycle;
+    // Reports of this read index and before are passed over.
+    int64_t m_passedOver = -1;
+    // Asks for the server's timing in runs; m_runAsked times of the run so far, m_runs runs so far.
+    pa_time_event *m_askTimer = nullptr;
+    int m_runAsked = 0;
+    int m_runs = 0;
     bool m_timedOut = false;
     bool m_cancelled = false;
     // Ends the stream when the server gives no sign of life for too long while it plays.

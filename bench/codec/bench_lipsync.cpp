@@ -5,7 +5,8 @@
 // and the largest magnitude of each; and the pairs on the error output.
 // Usage: bench_lipsync <clip> <period> <case> [mpv]
 // case: start, seek (to 20 s at 3 s), pause (at 3 s for 2 s, long enough to let the device go), speed<percent>,
-// delay200 (the sound set 200 ms after the pictures).
+// delay200 (the sound set 200 ms after the pictures), change (the shell command ZR_LIPSYNC_CHANGE run at 4 s, measured
+// from 2 s after it).
 // bench_lipsync make <clip> <late> makes a 40 s 1280x720 H.264 + AAC clip flashing every 2 s, its tones `late`
 // seconds after the flashes.
 #include "codec/rqcodec.h"
@@ -36,6 +37,10 @@ int speedOf(const std::string &which) { return std::atoi(which.c_str() + 5); }
 
 void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+// The command of the change case, run at this many seconds into the play; measured from this long after it.
+constexpr double kChangeAt = 4;
+constexpr double kAfterChange = 2;
+
 // Runs a program to its end; true when it succeeded.
 bool run(std::vector<std::string> args)
 {
@@ -50,6 +55,15 @@ bool run(std::vector<std::string> args)
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs the change case's command; the time from which it is measured.
+double change()
+{
+    const char *command = std::getenv("ZR_LIPSYNC_CHANGE");
+    if (command && !run({"sh", "-c", command}))
+        std::fprintf(stderr, "the change failed: %s\n", command);
+    return now() + kAfterChange;
 }
 
 bool makeClip(const std::string &path, double late)
@@ -174,7 +188,10 @@ int main(int argc, char **argv)
     if (mpv) {
         Mpv player(clip, which);
         from = now();
-        if (which == "seek" || which == "pause") {
+        if (which == "change") {
+            sleepFor(kChangeAt);
+            from = change();
+        } else if (which == "seek" || which == "pause") {
             sleepFor(3);
             if (which == "seek") {
                 player.command(R"({"command": ["seek", 20, "absolute"]})");
@@ -204,7 +221,11 @@ int main(int argc, char **argv)
             codecSetAudioDelay(player, 200000);
         codecPlay(player);
         from = now();
-        if (which == "seek" || which == "pause") {
+        if (which == "change") {
+            while (codecGetCurrentTime(player) < uint64_t(kChangeAt * 1000000))
+                sleepFor(0.001);
+            from = change();
+        } else if (which == "seek" || which == "pause") {
             while (codecGetCurrentTime(player) < 3000000)
                 sleepFor(0.001);
             if (which == "seek") {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -42,6 +43,9 @@ constexpr double kMostSoundLead = 0.045;
 constexpr double kMostSoundLag = 0.125;
 // How far pictures may move against their sound over a run, in seconds, by the earliest of each second's pictures.
 constexpr double kMostCadenceDrift = 0.015;
+// From 2 s after a change of the server's cycle on, how far from their sound the earliest pictures of each second may
+// lie, by their median, in seconds.
+constexpr double kMostOffAfterCycleChange = 0.008;
 
 QByteArray fixture(const QString &name)
 {
@@ -201,6 +205,137 @@ QString makeToneClip(const QTemporaryDir &dir)
                                 "-pix_fmt", "yuv420p", "-c:a", "aac", path};
     return QProcess::execute(QStringLiteral("ffmpeg"), arguments) == 0 ? path : QString();
 }
+
+// Plays a clip of numbered pictures (NumberedPictures), 25 a second, and a 40 ms 1 kHz tone every half second from
+// 0.5 s on, and tells where the player's clock put the pictures against their sound: each picture's due time is that
+// of its sound, by the tones around it as the sink's monitor hears them (a sink that loses a little moves both).
+class ToneClock
+{
+public:
+    static constexpr double kRate = 25;
+    static constexpr double kPeriod = 0.5;
+
+    ToneClock(uint64_t player, int seconds, int speed)
+        : m_player(player), m_seconds(seconds), m_speed(speed), m_wallPerMedia(100.0 / speed)
+    {
+    }
+    ~ToneClock() { codecSetFrameCallback(m_player, nullptr, nullptr); }
+    ToneClock(const ToneClock &) = delete;
+    ToneClock &operator=(const ToneClock &) = delete;
+
+    // Makes the clip, opens it at the speed and plays it, the sink's monitor recording.
+    bool play()
+    {
+        const QString clip = m_dir.filePath(QStringLiteral("numbered.mp4"));
+        const QStringList arguments{
+            "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("color=black:size=64x64:rate=25:duration=%1,format=yuv420p,geq="
+                           "lum='if(bitand(N\\,pow(2\\,floor(X*4/W)+4*floor(Y*4/H)))\\,235\\,16)':cb=128:cr=128")
+                .arg(m_seconds),
+            "-f", "lavfi", "-i",
+            QStringLiteral("aevalsrc='if(gte(t,0.5)*lt(mod(t,0.5),0.04),0.5*sin(2*PI*1000*t),0)':sample_rate=48000:"
+                           "duration=%1").arg(m_seconds),
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip};
+        if (QProcess::execute(QStringLiteral("ffmpeg"), arguments) != 0 || !m_monitor.recording())
+            return false;
+        codecSetFrameCallback(m_player, &NumberedPictures::callback, &m_pictures);
+        if (!codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr))
+            return false;
+        codecSetPlaybackSpeed(m_player, unsigned(m_speed));
+        return codecPlay(m_player);
+    }
+
+    // Waits until pictures were handed over from `from` to `to` (steady-clock seconds) and the tone after the last
+    // of them was heard.
+    bool watch(double from, double to) const
+    {
+        const auto spanned = [&] {
+            const auto shown = m_pictures.timesSince(from);
+            return shown.empty() ? 0.0 : shown.back().first;
+        };
+        if (waitForValue(spanned, [&](double last) { return last >= to; }, 60000) < to)
+            return false;
+        const double lastTone = to + kPeriod;
+        const auto heard = [&] {
+            const std::vector<double> onsets = m_monitor.onsets(kPeriod / 2);
+            return onsets.empty() ? 0.0 : onsets.back();
+        };
+        return waitForValue(heard, [&](double last) { return last > lastTone; }, 10000) > lastTone;
+    }
+
+    // Picture minus sound, seconds, of each picture handed over from `from` to `to` between two tones heard.
+    std::vector<double> pictureMinusSound(double from, double to) const
+    {
+        std::vector<double> offsets;
+        for (const auto &[at, off] : offsetsAt(from, to))
+            offsets.push_back(off);
+        return offsets;
+    }
+
+    // The earliest quarter of each whole second's picture minus sound from `from` to `to`, of the seconds with 10
+    // pictures or more; listed in ms.
+    std::vector<double> earliestQuarters(double from, double to, QString *listed) const
+    {
+        std::vector<std::vector<double>> seconds(size_t(std::ceil(to - from)));
+        for (const auto &[at, off] : offsetsAt(from, to))
+            seconds[std::min(seconds.size() - 1, size_t(at - from))].push_back(off);
+        std::vector<double> early;
+        for (std::vector<double> &second : seconds) {
+            if (second.size() < 10)
+                continue;
+            std::sort(second.begin(), second.end());
+            early.push_back(second[second.size() / 4]);
+            *listed += QString::number(early.back() * 1000, 'f', 1) + QLatin1Char(' ');
+        }
+        return early;
+    }
+
+    // How many pictures were handed over and tones heard from `from` on.
+    QString seen(double from) const
+    {
+        const std::vector<double> onsets = m_monitor.onsets(kPeriod / 2);
+        return QStringLiteral("%1 pictures, %2 tones heard")
+            .arg(m_pictures.timesSince(from).size())
+            .arg(std::count_if(onsets.begin(), onsets.end(), [&](double at) { return at >= from; }));
+    }
+
+private:
+    // Each picture's time and picture minus sound.
+    std::vector<std::pair<double, double>> offsetsAt(double from, double to) const
+    {
+        std::vector<std::pair<double, int>> shown;
+        for (const auto &picture : m_pictures.timesSince(from))
+            if (picture.first < to)
+                shown.push_back(picture);
+        // Each tone's place in the medium, by the pictures handed over around it: lip sync is far within a period.
+        std::vector<double> placed;
+        for (const auto &[at, number] : shown)
+            placed.push_back(at - number / kRate * m_wallPerMedia);
+        const double shift = median(placed);
+        std::vector<std::pair<double, double>> tones;  // place in the medium, time heard
+        for (double heard : m_monitor.onsets(kPeriod / 2))
+            tones.emplace_back(std::round((heard - shift) / m_wallPerMedia / kPeriod) * kPeriod, heard);
+        std::vector<std::pair<double, double>> offsets;
+        for (const auto &[at, number] : shown) {
+            const double place = number / kRate;
+            const auto next =
+                std::find_if(tones.begin(), tones.end(), [&](const auto &tone) { return tone.first > place; });
+            if (next == tones.begin() || next == tones.end() || next->first - std::prev(next)->first > kPeriod * 1.5)
+                continue;
+            const double due = std::prev(next)->second + (place - std::prev(next)->first) * m_wallPerMedia;
+            offsets.emplace_back(at, at - due);
+        }
+        return offsets;
+    }
+
+    const uint64_t m_player;
+    const int m_seconds;
+    const int m_speed;
+    const double m_wallPerMedia;
+    QTemporaryDir m_dir;
+    MonitorRecorder m_monitor;
+    NumberedPictures m_pictures;
+};
 
 // Seconds of processor time the whole process has used.
 double processSeconds()
@@ -407,6 +542,8 @@ private slots:
     void picturesMeetTheirSoundOnAServer();
     void picturesKeepTheirSoundsCadenceOnAServer_data();
     void picturesKeepTheirSoundsCadenceOnAServer();
+    void clockFollowsTheServersCycle_data();
+    void clockFollowsTheServersCycle();
     void positionStartsWithTheSound_data();
     void positionStartsWithTheSound();
     void soundComesBackWithItsServer_data();
@@ -2076,85 +2213,29 @@ void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer_data()
 // The clock follows the sound heard evenly, as the sink plays it: over a run every picture keeps its time against
 // its sound. A clock that follows each of the server's reports as it comes (PipeWire's pulse service gives the
 // place of its last cycle, up to a quantum old, and libpulse's interpolation between a few of them wanders) moves
-// the pictures back and forth by tens of ms while the sound keeps its cadence. Numbered pictures, 25 a second, and a
-// tone every half second: each picture's due time is that of its sound, by the tones around it as the sink's
-// monitor hears them (a sink that loses a little moves both). A busy machine hands some pictures late, never early:
-// the earliest quarter of each second's pictures tells where the clock put them. Those may move by a few ms over the
-// run, and their median keeps lip sync.
+// the pictures back and forth by tens of ms while the sound keeps its cadence. Numbered pictures and tones
+// (ToneClock): a busy machine hands some pictures late, never early: the earliest quarter of each second's pictures
+// tells where the clock put them. Those may move by a few ms over the run, and their median keeps lip sync.
 void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer()
 {
     if (soundServerStreams() < 0)
         QSKIP("this runs with a sound server");
     QFETCH(QString, after);
     QFETCH(int, speed);
-    const double period = 0.5, rate = 25, watched = 8;
-    QTemporaryDir dir;
-    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
-    const QStringList arguments{
-        "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-        "color=black:size=64x64:rate=25:duration=26,format=yuv420p,"
-        "geq=lum='if(bitand(N\\,pow(2\\,floor(X*4/W)+4*floor(Y*4/H)))\\,235\\,16)':cb=128:cr=128",
-        "-f", "lavfi", "-i",
-        "aevalsrc='if(gte(t,0.5)*lt(mod(t,0.5),0.04),0.5*sin(2*PI*1000*t),0)':sample_rate=48000:duration=26",
-        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", clip};
-    QCOMPARE(QProcess::execute("ffmpeg", arguments), 0);
-
-    MonitorRecorder monitor;
-    QVERIFY(monitor.recording());
-    NumberedPictures pictures;
-    const auto detach = qScopeGuard([this] { codecSetFrameCallback(m_player, nullptr, nullptr); });
-    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
-    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
-    codecSetPlaybackSpeed(m_player, unsigned(speed));
-    QVERIFY(codecPlay(m_player));
+    const double watched = 8;
+    ToneClock clock(m_player, 26, speed);
+    QVERIFY(clock.play());
     QVERIFY(playOnThen(after, 6200000));
     // From a second and a half on: the first picture of a play or a seek is handed over at once, not at its time,
     // and a sink may settle its latency as a stream comes (lip sync then is picturesMeetTheirSoundOnAServer's).
     const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 1.5;
-    const auto spanned = [&] {
-        const auto shown = pictures.timesSince(from);
-        return shown.empty() ? 0.0 : shown.back().first - shown.front().first;
-    };
-    QVERIFY(waitForValue(spanned, [&](double span) { return span >= watched; }, 60000) >= watched);
-    const auto shown = pictures.timesSince(from);
-    const double lastTone = shown.back().first + period;
-    QVERIFY(waitForValue([&] { return monitor.onsets(period / 2).empty() ? 0.0 : monitor.onsets(period / 2).back(); },
-                         [&](double last) { return last > lastTone; }, 10000)
-            > lastTone);
-    // Each tone's place in the medium, by the pictures handed over around it: lip sync is far within a period.
-    const double wallPerMedia = 100.0 / speed;
-    std::vector<double> offsets;
-    for (const auto &[at, number] : shown)
-        offsets.push_back(at - number / rate * wallPerMedia);
-    const double shift = median(offsets);
-    std::vector<std::pair<double, double>> tones;  // place in the medium, time heard
-    for (double heard : monitor.onsets(period / 2))
-        tones.emplace_back(std::round((heard - shift) / wallPerMedia / period) * period, heard);
-    // Picture minus sound, of each picture between two tones heard, by the second of the run it falls in.
-    std::vector<std::vector<double>> seconds(size_t(watched) + 2);
-    std::vector<double> all;
-    for (const auto &[at, number] : shown) {
-        const double place = number / rate;
-        const auto next =
-            std::find_if(tones.begin(), tones.end(), [&](const auto &tone) { return tone.first > place; });
-        if (next == tones.begin() || next == tones.end() || next->first - std::prev(next)->first > period * 1.5)
-            continue;
-        const double due = std::prev(next)->second + (place - std::prev(next)->first) * wallPerMedia;
-        const size_t second = size_t(std::max(0.0, at - from));
-        if (second < seconds.size())
-            seconds[second].push_back(at - due);
-        all.push_back(at - due);
-    }
-    QVERIFY2(all.size() >= size_t(watched * rate * speed / 100 / 2), qPrintable(QString::number(all.size())));
+    QVERIFY2(clock.watch(from, from + watched),
+             qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
+    const std::vector<double> all = clock.pictureMinusSound(from, from + watched);
+    QVERIFY2(all.size() >= size_t(watched * ToneClock::kRate * speed / 100 / 2),
+             qPrintable(QString::number(all.size())));
     QString lows;
-    std::vector<double> early;
-    for (std::vector<double> &second : seconds) {
-        if (second.size() < 10)
-            continue;
-        std::sort(second.begin(), second.end());
-        early.push_back(second[second.size() / 4]);
-        lows += QString::number(early.back() * 1000, 'f', 1) + QLatin1Char(' ');
-    }
+    const std::vector<double> early = clock.earliestQuarters(from, from + watched, &lows);
     QVERIFY2(early.size() >= size_t(watched) - 2, qPrintable(lows));
     const double soundMinusPicture = -median(all);
     QVERIFY2(soundMinusPicture >= -kMostSoundLead && soundMinusPicture <= kMostSoundLag,
@@ -2164,6 +2245,100 @@ void TestPlayer::picturesKeepTheirSoundsCadenceOnAServer()
              qPrintable(QStringLiteral("pictures moved by %1 ms against their sound over the run; picture minus sound "
                                        "of each second's earliest quarter, ms: %2")
                             .arg((*most - *least) * 1000, 0, 'f', 1).arg(lows)));
+}
+
+void TestPlayer::clockFollowsTheServersCycle_data()
+{
+    QTest::addColumn<int>("quantumBefore");
+    QTest::addColumn<int>("quantumAfter");
+    QTest::addColumn<bool>("clientBefore");
+    QTest::addColumn<bool>("clientAfter");
+    // Quanta are forced on PipeWire only; 0 lets a forced one go, -1 leaves the server's own.
+    QTest::newRow("quantum forced from 1024 to 2048") << 1024 << 2048 << false << false;
+    QTest::newRow("quantum forced to 2048, then let go") << 2048 << 0 << false << false;
+    QTest::newRow("a client asking for 5 ms ends") << -1 << -1 << true << false;
+    QTest::newRow("a client asking for 5 ms comes") << -1 << -1 << false << true;
+}
+
+// A server's graph cycle changes while a stream plays (PipeWire's quantum: a client that asked for a short latency
+// comes or goes, a quantum is forced or let go of). Its reports are a cycle behind what is heard, and the place
+// heard jumps by the change of the cycle: from 2 s after the change on, the pictures meet their sound again. A clock
+// that took the cycle of the start, or the least one seen, back from the reports ran 15-21 ms ahead of the sound for
+// as long as the stream played once the cycle grew. Numbered pictures and tones (ToneClock), the earliest quarter of
+// each second's pictures for 5 s (a busy machine hands pictures late, never early), by their median: a sink that
+// runs short on a busy machine moves a second's pictures for a while. On PulseAudio the client changes its sink's
+// latency.
+void TestPlayer::clockFollowsTheServersCycle()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    QFETCH(int, quantumBefore);
+    QFETCH(int, quantumAfter);
+    QFETCH(bool, clientBefore);
+    QFETCH(bool, clientAfter);
+    const bool pipewire = qgetenv("ZR_TEST_SOUND") == "pipewire";
+    if (quantumBefore >= 0 && !pipewire)
+        QSKIP("quanta are PipeWire's");
+    // The server's folder, as tests/soundserver.sh lays it out: PipeWire's own socket is in its "run" folder.
+    const QString server =
+        QFileInfo(QString::fromUtf8(qgetenv("PULSE_SERVER")).mid(int(std::strlen("unix:")))).path();
+    const auto force = [&](int quantum) {
+        QProcess metadata;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PIPEWIRE_RUNTIME_DIR"), server + QStringLiteral("/run"));
+        metadata.setProcessEnvironment(environment);
+        metadata.start(QStringLiteral("pw-metadata"),
+                       {"-n", "settings", "0", "clock.force-quantum", QString::number(quantum)});
+        return metadata.waitForFinished(30000) && metadata.exitStatus() == QProcess::NormalExit
+               && metadata.exitCode() == 0;
+    };
+    const auto letGo = qScopeGuard([&] {
+        if (pipewire)
+            force(0);
+    });
+    QProcess client;
+    const auto endClient = qScopeGuard([&] {
+        client.terminate();
+        client.waitForFinished(30000);
+    });
+    // Silence, so that the monitor hears the player's tones alone.
+    const auto startClient = [&] {
+        client.start(QStringLiteral("pacat"), {"--latency-msec=5", "/dev/zero"});
+        return client.waitForStarted(30000);
+    };
+    if (quantumBefore >= 0)
+        QVERIFY(force(quantumBefore));
+    if (clientBefore) {
+        QVERIFY(startClient());
+        QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 1; }, 20000), 1);
+    }
+    ToneClock clock(m_player, 20, 100);
+    QVERIFY(clock.play());
+    QVERIFY(watchPosition(m_player, 1500000).reached);
+    if (quantumAfter >= 0)
+        QVERIFY(force(quantumAfter));
+    if (clientBefore) {
+        client.terminate();
+        QVERIFY(client.waitForFinished(30000));
+    }
+    if (clientAfter) {
+        QVERIFY(startClient());
+        QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 2; }, 20000), 2);
+    }
+    // A busy machine may leave a second with too few pictures between two tones heard: the watch goes on a second
+    // at a time until four are measured, as far as the clip lets it.
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 2;
+    QString lows;
+    std::vector<double> early;
+    for (double to = from + 5; early.size() < 4 && to <= from + 10; ++to) {
+        QVERIFY2(clock.watch(from, to),
+                 qPrintable(QStringLiteral("at %1 us").arg(codecGetCurrentTime(m_player))));
+        lows.clear();
+        early = clock.earliestQuarters(from, to, &lows);
+    }
+    QVERIFY2(early.size() >= 4, qPrintable(QStringLiteral("%1 measured: %2").arg(lows, clock.seen(from))));
+    QVERIFY2(std::abs(median(early)) <= kMostOffAfterCycleChange,
+             qPrintable(QStringLiteral("picture minus sound of each second's earliest quarter, ms: %1").arg(lows)));
 }
 
 void TestPlayer::positionStartsWithTheSound_data()
