@@ -197,11 +197,23 @@ QStringList partFaults(const QString &main, const QString &when)
     return faults;
 }
 
+// The active window, told by its class and title when it is one of the program's.
+QString activeWindowName()
+{
+    const QString active = TestWindowManager::activeWindow();
+    for (const QWindow *window : QGuiApplication::allWindows())
+        if (window->handle() && QString::number(window->winId()) == active)
+            return QString("%1 (%2 \"%3\")").arg(active, window->metaObject()->className(), window->title());
+    return active.isEmpty() ? QStringLiteral("none") : active + " (not ours)";
+}
+
 // Until the manager has made one of the windows (the main window, or any of the program's) the active one.
 bool activeOf(const QStringList &windows)
 {
     const QString active =
         waitForValue(&TestWindowManager::activeWindow, [&](const QString &now) { return windows.contains(now); }, Long);
+    if (!windows.contains(active))
+        qWarning("the active window is %s", qPrintable(activeWindowName()));
     return windows.contains(active);
 }
 
