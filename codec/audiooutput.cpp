@@ -22,8 +22,8 @@ constexpr auto kOpenWait = std::chrono::milliseconds(2500);
 constexpr double kMostSoundWait = 1.0;
 }
 
-AudioOutput::AudioOutput(FrameQueue &chunks, SyncState &sync, SpectrumAnalyser &spectrum)
-    : m_chunks(chunks), m_sync(sync), m_spectrum(spectrum)
+AudioOutput::AudioOutput(SyncState &sync, SpectrumAnalyser &spectrum)
+    : m_sync(sync), m_spectrum(spectrum)
 {
 }
 
@@ -290,6 +290,15 @@ void AudioOutput::locked(const std::function<void()> &f)
     }
 }
 
+void AudioOutput::attach(FrameQueue *chunks)
+{
+    locked([&] {
+        m_chunks = chunks;
+        m_current = FrameQueue::Entry();
+        m_hasCurrent = false;
+    });
+}
+
 void AudioOutput::checkDevice()
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
@@ -335,7 +344,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
     bool starved = false;
     while (!m_sync.paused && written < length) {
         if (!m_hasCurrent) {
-            if (!m_chunks.pop(m_current)) {
+            if (!m_chunks || !m_chunks->pop(m_current)) {
                 starved = true;
                 break;
             }

@@ -32,7 +32,7 @@ namespace rq {
 class AudioOutput
 {
 public:
-    AudioOutput(FrameQueue &chunks, SyncState &sync, SpectrumAnalyser &spectrum);
+    AudioOutput(SyncState &sync, SpectrumAnalyser &spectrum);
     ~AudioOutput();
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
@@ -40,6 +40,11 @@ public:
     // alone: no pictures go with the sound, so larger buffers may keep the device's thread asleep longer.
     bool open(int rate, const std::string &device, bool alone);
     void close();
+    // Takes its sound from chunks from now on; none (null) while the pipeline is built anew. The device, and what
+    // was found of the sound server, stay: a pipeline built anew (another track or program) plays on them at
+    // once, at the rate the device was opened with.
+    void attach(FrameQueue *chunks);
+    int rate() const { return m_rate; }
     void setPaused(bool paused);
     // Runs f while the callback cannot run.
     void locked(const std::function<void()> &f);
@@ -75,7 +80,6 @@ private:
     // times a second: the level bars' spectrum follows the sound heard within the buffers, not their edges.
     int bufferSamples() const;
 
-    FrameQueue &m_chunks;
     SyncState &m_sync;
     SpectrumAnalyser &m_spectrum;
     // Guards the devices against the keeper's thread.
@@ -100,7 +104,8 @@ private:
     bool m_alone = false;
     int m_rate = 0;
     double m_latency = 0;  // seconds between filling a buffer and hearing its first sample
-    // Touched by the callback only.
+    // Touched by the callback, and by attach() while the callback cannot run.
+    FrameQueue *m_chunks = nullptr;
     FrameQueue::Entry m_current;
     // The seek serial of the sound the spectrum holds.
     int m_spectrumSerial = -1;

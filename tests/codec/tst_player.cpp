@@ -322,6 +322,53 @@ private:
     int m_socket = -1;
 };
 
+// Reads a player's position on a thread of its own, as the control bar and the tick thread do, also while a call on
+// the test's thread runs: how far a reading ever lay below the highest one before it.
+class PositionReader
+{
+public:
+    explicit PositionReader(uint64_t player)
+        : m_thread([this, player] {
+              qint64 highest = qint64(codecGetCurrentTime(player));
+              QElapsedTimer tick;
+              tick.start();
+              while (!m_stop) {
+                  const qint64 position = qint64(codecGetCurrentTime(player));
+                  m_mostBack = std::max<qint64>(m_mostBack, highest - position);
+                  highest = std::max(highest, position);
+                  if (tick.elapsed() >= 50) {
+                      codecPlayerTick(player);
+                      tick.restart();
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~PositionReader() { stop(); }
+    PositionReader(const PositionReader &) = delete;
+    PositionReader &operator=(const PositionReader &) = delete;
+
+    // Microseconds, once the reading has stopped.
+    qint64 mostBack()
+    {
+        stop();
+        return m_mostBack;
+    }
+
+private:
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_mostBack{0};
+    std::thread m_thread;
+};
+
 // Times the player's calls made through it and keeps the slowest.
 struct SlowestCall {
     qint64 ms = 0;
@@ -417,6 +464,8 @@ private slots:
     void serverThatNeverAnswersHoldsNoCall();
     void stoppedServerLetsPicturesRunOn_data();
     void stoppedServerLetsPicturesRunOn();
+    void switchesHoldNoCallWhateverTheServerDoes_data();
+    void switchesHoldNoCallWhateverTheServerDoes();
 
 private:
     bool openPaused(const char *name);
@@ -2407,6 +2456,79 @@ void TestPlayer::stoppedServerLetsPicturesRunOn()
     QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 1; }, 20000), 1);
     QCOMPARE(watch.mostBack, qint64(0));
     QVERIFY(codecIsPlaying(m_player));
+}
+
+void TestPlayer::switchesHoldNoCallWhateverTheServerDoes_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("a server that answers") << QStringLiteral("answers");
+    QTest::newRow("a socket that takes connections and never reads them") << QStringLiteral("deaf");
+    QTest::newRow("a server found lost after a stop") << QStringLiteral("stopped");
+}
+
+// An audio-track or program switch is as quick as a seek, whatever the sound server does: the sound goes on where it
+// went, with what the player knows of the server, and joins once the server answers. Across a track switch the
+// position never goes back (a program switch starts the program from its beginning).
+void TestPlayer::switchesHoldNoCallWhateverTheServerDoes()
+{
+    QFETCH(QString, server);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    // Program A: pictures with a 1 kHz and a 500 Hz track; program B: pictures with a 2 kHz one.
+    const QString clip = own.dir.filePath(QStringLiteral("programs.ts"));
+    QStringList args{"-nostdin", "-loglevel", "error", "-y"};
+    for (const char *input : {"testsrc2=size=160x120:rate=25:duration=30", "sine=frequency=1000:duration=30",
+                              "sine=frequency=500:duration=30", "testsrc2=size=96x72:rate=25:duration=30",
+                              "sine=frequency=2000:duration=30"})
+        args << "-f" << "lavfi" << "-i" << QString::fromLatin1(input);
+    for (int i = 0; i < 5; ++i)
+        args << "-map" << QString::number(i);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "mp2"
+         << "-program" << "title=A:st=0:st=1:st=2" << "-program" << "title=B:st=3:st=4" << "-f" << "mpegts" << clip;
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), args), 0);
+    std::unique_ptr<DeafSocket> deaf;
+    if (server == QLatin1String("deaf")) {
+        QVERIFY(QDir().mkpath(own.dir.filePath(QStringLiteral("server"))));
+        deaf = std::make_unique<DeafSocket>(own.server.address());
+        QVERIFY(deaf->listening());
+    } else {
+        QVERIFY(own.server.start());
+    }
+    const auto goOn = qScopeGuard([&] { own.server.signal(SIGCONT); });
+    PositionWatch watch{m_player};
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watch.until([&] { return codecGetCurrentTime(m_player) >= 1000000; }, 20000));
+    if (server == QLatin1String("stopped")) {
+        own.server.signal(SIGSTOP);
+        // Long enough for the player to find the server lost.
+        watch.runFor(2500);
+    }
+    SlowestCall calls;
+    qint64 back = 0;
+    {
+        PositionReader reader(m_player);
+        for (int track : {1, 0, 1}) {
+            QVERIFY(calls(track ? "switch to track 1" : "switch to track 0",
+                          [&] { return codecSelectAudioTrack(m_player, track); }));
+            QTest::qSleep(200);
+        }
+        back = reader.mostBack();
+    }
+    for (int program : {1, 0})
+        QVERIFY(calls(program ? "switch to program 1" : "switch to program 0",
+                      [&] { return codecSelectProgram(m_player, program); }));
+    qInfo("the slowest switch, a %s, took %lld ms; the position went back %lld us", calls.name, calls.ms, back);
+    QVERIFY2(calls.ms < 1000, qPrintable(QStringLiteral("a %1 took %2 ms").arg(calls.name).arg(calls.ms)));
+    QCOMPARE(back, qint64(0));
+    QVERIFY(codecIsPlaying(m_player));
+    if (deaf)
+        return;
+    own.server.signal(SIGCONT);
+    const double heard = secondsUntilHeard(watch);
+    qInfo("heard %.2f s after the switches", heard);
+    QVERIFY2(heard >= 0 && heard < 5, qPrintable(QStringLiteral("heard %1 s after the switches").arg(heard)));
 }
 
 #include "tst_player.moc"
