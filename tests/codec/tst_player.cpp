@@ -249,14 +249,23 @@ struct PositionWatch {
 };
 
 // Seconds from now until the sound server that PULSE_SERVER names plays sound (0.2 s of it), the player watched
-// meanwhile; negative when none is heard within 20 s.
+// meanwhile; negative when none is heard within 20 s. A server let go of in its start takes connections a while
+// later: the monitor tries again until it records.
 double secondsUntilHeard(PositionWatch &watch)
 {
     const auto from = MonitorRecorder::Clock::now();
-    MonitorRecorder monitor;
-    if (!monitor.recording() || !watch.until([&] { return monitor.heardSince(from) >= 0.2; }, 20000))
+    QElapsedTimer timer;
+    timer.start();
+    auto monitor = std::make_unique<MonitorRecorder>();
+    while (!monitor->recording()) {
+        if (timer.elapsed() > 20000)
+            return -1;
+        watch.runFor(100);
+        monitor = std::make_unique<MonitorRecorder>();
+    }
+    if (!watch.until([&] { return monitor->heardSince(from) >= 0.2; }, 20000))
         return -1;
-    return monitor.firstHeardSince(from) - MonitorRecorder::seconds(from);
+    return monitor->firstHeardSince(from) - MonitorRecorder::seconds(from);
 }
 
 // A sound server of the test's own for a player, not started yet, and a clip with a tone: PULSE_SERVER names the
@@ -462,6 +471,8 @@ private slots:
     void playerStartedWithoutAServerGetsItsSound();
     void serverThatNeverAnswersHoldsNoCall_data();
     void serverThatNeverAnswersHoldsNoCall();
+    void soundComesBackAfterAServerKilledAndStopped_data();
+    void soundComesBackAfterAServerKilledAndStopped();
     void stoppedServerLetsPicturesRunOn_data();
     void stoppedServerLetsPicturesRunOn();
     void switchesHoldNoCallWhateverTheServerDoes_data();
@@ -2400,6 +2411,61 @@ void TestPlayer::serverThatNeverAnswersHoldsNoCall()
     qInfo("heard %.2f s after the server ran again", returned);
     QVERIFY2(returned >= 0 && returned < 5, qPrintable(QStringLiteral("heard %1 s after the server ran again").arg(returned)));
     QCOMPARE(watch.mostBack, qint64(0));
+}
+
+// A player closed as its server is killed; the server started again, the next player opened at once and played for
+// a second; then the server stopped for 5 s and let go: that player is heard again, whatever it found of the server
+// before.
+void TestPlayer::soundComesBackAfterAServerKilledAndStopped_data()
+{
+    QTest::addColumn<bool>("inItsStart");
+    QTest::newRow("stopped once it answers") << false;
+    // PipeWire's service starts in steps that a stop of the processes there so far would not hold.
+    if (qgetenv("ZR_TEST_SOUND") != "pipewire")
+        QTest::newRow("stopped in its start") << true;
+}
+
+// A player closed as its server is killed; the server started again and the next medium opened at once, played on
+// whatever was found of the server, which was then stopped for 5 s (once it answered, or still in its start) and let
+// go: the sound comes back.
+void TestPlayer::soundComesBackAfterAServerKilledAndStopped()
+{
+    QFETCH(bool, inItsStart);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    PrivateSoundServer &server = own.server;
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(server.start());
+    PositionWatch watch{m_player};
+    QVERIFY(own.playFor(watch));
+    server.signal(SIGKILL);
+    codecClosePlayer(m_player);
+    server.kill();
+
+    const auto goOn = qScopeGuard([&] { server.signal(SIGCONT); });
+    watch.highest = 0;
+    if (inItsStart) {
+        QVERIFY(server.launch());
+        const QString started = own.dir.filePath(QStringLiteral("server/pulseaudio.pid"));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 20000));
+        QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+        QVERIFY(codecPlay(m_player));
+        QTest::qSleep(50);
+        server.signal(SIGSTOP);
+        QVERIFY(watch.until([&] { return codecGetCurrentTime(m_player) >= 1000000; }, 20000));
+    } else {
+        QVERIFY(server.start());
+        QVERIFY(own.playFor(watch));
+        server.signal(SIGSTOP);
+    }
+    watch.runFor(5000);
+    server.signal(SIGCONT);
+    const double returned = secondsUntilHeard(watch);
+    qInfo("heard %.2f s after the server ran again", returned);
+    QVERIFY2(returned >= 0 && returned < 5, qPrintable(QStringLiteral("heard %1 s after the server ran again").arg(returned)));
+    QCOMPARE(watch.mostBack, qint64(0));
+    QVERIFY(codecIsPlaying(m_player));
 }
 
 void TestPlayer::stoppedServerLetsPicturesRunOn_data()
