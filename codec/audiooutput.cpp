@@ -378,18 +378,21 @@ void AudioOutput::fill(uint8_t *stream, int length)
         // time, while the device plays silence. Sound further ahead than a picture is ever waited for is stamped
         // apart from the pictures: then the clock goes to it (a device's with the sound it plays).
         // A device's sound that follows what it was given last plays on, however quickly it asks for more.
+        // Times of the medium: the buffer and the device's latency cover more or less of it at another speed.
         const double at = m_current.pts + m_current.consumed * perByte;
-        const bool follows = m_soundSerial == serial && at - m_soundEnd <= length / bytesPerSecond;
+        const double buffer = length * perByte;
+        const bool follows = m_soundSerial == serial && at - m_soundEnd <= buffer;
         if (written == 0 && (clockAtStart >= 0 || !follows)) {
             // Where the clock will be when the device plays what it is given now.
-            const double heard = clockAtStart >= 0 ? clockAtStart : m_sync.clock.now() + m_latency;
+            const double heard = clockAtStart >= 0 ? clockAtStart
+                                                   : m_sync.clock.now() + m_latency * perByte * bytesPerSecond;
             const double ahead = at - (heard - delay);
             if (ahead > m_sync.farAhead) {
                 if (clockAtStart >= 0) {
                     clockAtStart = at + delay;
                     m_sync.clock.set(clockAtStart);
                 }
-            } else if (ahead > length / bytesPerSecond) {
+            } else if (ahead > buffer) {
                 break;
             }
         }
@@ -428,13 +431,13 @@ void AudioOutput::fill(uint8_t *stream, int length)
         const double given = firstPts + delay + length / bytesPerSecond * speed;
         m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
     } else if (m_silent && !m_sync.paused) {
-        m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0);
+        m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0, m_sync.speed);
     } else if (!m_sync.paused) {
         const double seconds = length / bytesPerSecond;
         const bool waiting = starved && !ended && m_sync.clock.awaitingSound();
         m_starvedFor = waiting ? m_starvedFor + seconds : 0;
         if (!waiting || m_starvedFor >= kMostSoundWait)
-            m_sync.clock.playsSilence(seconds, m_latency);
+            m_sync.clock.playsSilence(seconds, m_latency, m_sync.speed);
     }
     if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.

@@ -14,6 +14,15 @@ namespace {
 constexpr double kBandQ = 1.41;
 
 
+// Sound stamped this far from where the sound before it ends lies across a gap (a link of a chained file without
+// sound, damage): the graph lets out what it holds and starts again at the new stamp, so that the sound after the gap
+// keeps its time.
+constexpr double kMostGap = 0.01;
+
+// What the graph gives comes in chunks of this many samples: the stages of a high speed each give a fraction of what
+// they take, and the queue to the device holds a count of chunks.
+constexpr int kChunkSamples = 1024;
+
 // atempo's overlapping windows let what it gives out come early: a sound's attack comes about this much of what a
 // stage reads ahead of where its count of samples puts it (tone bursts through each stage from 0.5 to 2.0: 18 to
 // 25 ms).
@@ -160,7 +169,9 @@ void AudioProcessor::push(FramePtr frame, double pts, std::vector<Chunk> &out)
         settings = m_settings;
         generation = m_generation;
     }
-    if (generation != m_builtGeneration || frame->sample_rate != m_rate) {
+    const bool gap = m_started && std::abs(pts - m_inputEnd) > kMostGap;
+    m_inputEnd = pts + double(frame->nb_samples) / frame->sample_rate;
+    if (gap || generation != m_builtGeneration || frame->sample_rate != m_rate) {
         finish(out);
         m_builtGeneration = generation;
         m_rate = frame->sample_rate;
@@ -168,7 +179,7 @@ void AudioProcessor::push(FramePtr frame, double pts, std::vector<Chunk> &out)
         m_lead = leadOf(settings);
         const std::string chain = chainFor(settings, m_rate);
         if (!chain.empty())
-            m_graph.configureAudio(m_rate, frame->ch_layout, AVSampleFormat(frame->format), chain);
+            m_graph.configureAudio(m_rate, frame->ch_layout, AVSampleFormat(frame->format), chain, kChunkSamples);
     }
     if (!m_graph.isConfigured()) {
         const double duration = double(frame->nb_samples) / frame->sample_rate;

@@ -12,8 +12,8 @@ namespace rq {
 // Speed and equaliser for the sound of a player: a tempo change that keeps the pitch (atempo, chained in
 // stages) and peaking bands with enough headroom that the loudest band cannot clip. Settings come from any
 // thread; push() runs on the audio decoding thread, on interleaved signed 16-bit stereo, and rebuilds its
-// graph between chunks when the settings change, letting the old graph's samples out first. Settings given as
-// they are in force rebuild nothing.
+// graph between chunks when the settings change or the stamps leap over a gap, letting the old graph's samples out
+// first. Settings given as they are in force rebuild nothing.
 class AudioProcessor
 {
 public:
@@ -78,6 +78,8 @@ private:
     double m_lead = 0;
     bool m_started = false;
     double m_nextPts = 0;
+    // Where the sound given last ends, in the medium.
+    double m_inputEnd = 0;
 };
 
 }

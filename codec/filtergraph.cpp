@@ -43,7 +43,7 @@ bool FilterGraph::configureVideo(const AVFrame *like, AVRational timeBase, const
 }
 
 bool FilterGraph::configureAudio(int rate, const AVChannelLayout &layout, AVSampleFormat format,
-                                 const std::string &chain)
+                                 const std::string &chain, int frameSamples)
 {
     reset();
     m_graph.reset(avfilter_graph_alloc());
@@ -66,6 +66,7 @@ bool FilterGraph::configureAudio(int rate, const AVChannelLayout &layout, AVSamp
         reset();
         return false;
     }
+    av_buffersink_set_frame_size(m_sink, unsigned(frameSamples));
     return true;
 }
 

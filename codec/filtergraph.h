@@ -16,8 +16,10 @@ class FilterGraph
 public:
     // The chain takes frames shaped like `like` (size, format, aspect) in the given time base.
     bool configureVideo(const AVFrame *like, AVRational timeBase, const std::string &chain);
-    // Interleaved audio of this rate, layout and format; the sink gives the same shape back.
-    bool configureAudio(int rate, const AVChannelLayout &layout, AVSampleFormat format, const std::string &chain);
+    // Interleaved audio of this rate, layout and format; the sink gives the same shape back, in frames of
+    // frameSamples samples (the last one shorter).
+    bool configureAudio(int rate, const AVChannelLayout &layout, AVSampleFormat format, const std::string &chain,
+                        int frameSamples);
     void reset();
     bool isConfigured() const { return bool(m_graph); }
 

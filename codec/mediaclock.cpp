@@ -132,7 +132,7 @@ bool MediaClock::awaitingSound() const
     return m_awaitingSound;
 }
 
-void MediaClock::playsSilence(double seconds, double latency)
+void MediaClock::playsSilence(double seconds, double latency, double speed)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_paused || m_held)
@@ -141,6 +141,10 @@ void MediaClock::playsSilence(double seconds, double latency)
     if (m_awaitingSound) {
         m_awaitingSound = false;
         m_anchor = t;
+    }
+    if (speed != m_speed) {
+        settleLocked(t);
+        m_speed = speed;
     }
     m_until = readingLocked(t) + (seconds + latency) * m_speed;
 }

@@ -35,8 +35,8 @@ public:
     void awaitSound();
     bool awaitingSound() const;
     // The device was given `seconds` of silence, heard after `latency` seconds: the clock runs on from where it
-    // stands, at most that far. Ends a wait for the sound.
-    void playsSilence(double seconds, double latency);
+    // stands at the speed of play, at most that far. Ends a wait for the sound.
+    void playsSilence(double seconds, double latency, double speed);
     void setSpeed(double speed);
     double speed() const;
 

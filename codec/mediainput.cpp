@@ -93,10 +93,16 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort)
     if (std::string(ctx->iformat->name) == "ogg" && !m_path.empty()) {
         m_chain = OggChain::open(m_path, findOggLinks(m_reader), ctx, m_video, m_audio, abort);
         // A chain's timeline counts from its first link's start; a single link is read on from its first sound.
-        if (m_chain)
+        if (m_chain) {
             m_startTime = 0;
-        else
+            if (m_video < 0)
+                m_video = m_chain->playAlso(ctx, AVMEDIA_TYPE_VIDEO);
+            if (m_audio < 0)
+                m_audio = m_chain->playAlso(ctx, AVMEDIA_TYPE_AUDIO);
+            applyDiscard();
+        } else {
             m_reader.seekTime(m_startTime);
+        }
     }
     findTimeline();
     return m_video >= 0 || m_audio >= 0;

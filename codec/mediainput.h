@@ -79,6 +79,8 @@ public:
     const std::string &path() const { return m_path; }
     int64_t duration() const { return m_duration; }
     int64_t startTime() const { return m_startTime; }
+    // Whether a chained Ogg file is read link by link: its length is then what its links' packets hold.
+    bool chained() const { return bool(m_chain); }
 
 private:
     // Streams of the current program of that type; audio only when it can be played.

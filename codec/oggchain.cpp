@@ -58,7 +58,8 @@ std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<Og
                                          const AVFormatContext *first, int video, int sound,
                                          const std::atomic<bool> *abort)
 {
-    if (links.empty() || (links.size() < 2 && !links.front().counted) || (video < 0 && sound < 0))
+    if (links.empty() || (links.size() < 2 && !links.front().counted && !links.front().misplaced)
+        || (video < 0 && sound < 0))
         return nullptr;
     std::unique_ptr<OggChain> chain(new OggChain);
     chain->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -160,6 +161,32 @@ bool OggChain::enter(size_t link)
     m_videoParameters = parametersOf(m_linkVideo >= 0 ? context->streams[m_linkVideo] : nullptr);
     m_soundParameters = parametersOf(m_linkSound >= 0 ? context->streams[m_linkSound] : nullptr);
     return true;
+}
+
+int OggChain::playAlso(AVFormatContext *context, AVMediaType type)
+{
+    const bool pictures = type == AVMEDIA_TYPE_VIDEO;
+    const AVStream *&played = pictures ? m_video : m_sound;
+    const size_t reading = m_link;
+    for (size_t i = 0; i < m_links.size() && !played; ++i) {
+        if (!(pictures ? m_links[i].pictures : m_links[i].sound) || !enter(i))
+            continue;
+        const int found = pictures ? m_decodableVideo : m_decodableSound;
+        if (found < 0)
+            continue;
+        const AVStream *from = m_context->streams[found];
+        AVStream *stream = avformat_new_stream(context, nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0)
+            break;
+        stream->time_base = from->time_base;
+        stream->avg_frame_rate = from->avg_frame_rate;
+        stream->r_frame_rate = from->r_frame_rate;
+        stream->sample_aspect_ratio = from->sample_aspect_ratio;
+        played = stream;
+    }
+    // The link read before goes on, now with the stream added.
+    enter(reading);
+    return played ? played->index : -1;
 }
 
 int OggChain::read(AVPacket *packet)
@@ -297,14 +324,17 @@ int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
         return AVERROR(errno);
     if (read == 0)
         return AVERROR_EOF;
-    // The pages whose false granule position would have the demuxer cut the sound are read as the walk believes them.
+    // The pages whose granule position is false are read as the walk believes them.
     const int64_t at = link.byte + chain->m_position;
-    for (const OggPageFields &fields : link.trueEnds) {
-        const int64_t from = std::max(at, fields.byte);
-        const int64_t to = std::min<int64_t>(at + read, fields.byte + int64_t(fields.bytes.size()));
-        if (from < to)
-            std::copy(fields.bytes.begin() + (from - fields.byte), fields.bytes.begin() + (to - fields.byte),
-                      buffer + (from - at));
+    const std::vector<OggPageFields> &pages = link.truePositions;
+    auto fields = std::lower_bound(pages.begin(), pages.end(), at, [](const OggPageFields &f, int64_t byte) {
+        return f.byte + int64_t(f.bytes.size()) <= byte;
+    });
+    for (; fields != pages.end() && fields->byte < at + read; ++fields) {
+        const int64_t from = std::max(at, fields->byte);
+        const int64_t to = std::min<int64_t>(at + read, fields->byte + int64_t(fields->bytes.size()));
+        std::copy(fields->bytes.begin() + (from - fields->byte), fields->bytes.begin() + (to - fields->byte),
+                  buffer + (from - at));
     }
     chain->m_position += read;
     return int(read);

@@ -19,7 +19,7 @@ class OggChain
 {
 public:
     // video, sound: the streams played of the first link's context (-1: none). Null for a file of one link whose
-    // pages tell its end: the demuxer reads it alone.
+    // pages tell true positions to its end: the demuxer reads it alone.
     static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links,
                                           const AVFormatContext *first, int video, int sound,
                                           const std::atomic<bool> *abort);
@@ -30,6 +30,9 @@ public:
     // Microseconds.
     int64_t duration() const;
     size_t linkCount() const { return m_links.size(); }
+    // Plays pictures (or sound) that the first link lacks from the links that have them: a stream in the image of
+    // the first link's that has one that decodes is added to context, the first link's. Its index; -1 for none.
+    int playAlso(AVFormatContext *context, AVMediaType type);
     int read(AVPacket *packet);
     // To micros on the timeline: to the link it lies in, and there at or before it.
     int seek(int64_t micros);

@@ -42,7 +42,7 @@ constexpr double kNumberingSlack = 0.25;
 // Pages of a stream that make its measure.
 constexpr int kMeasuredPages = 16;
 // What one packet holds at most, in granules: a Vorbis packet half its long block, an Opus packet 120 ms at
-// 48 kHz, a FLAC packet its largest block, a Theora packet one picture.
+// 48 kHz, a FLAC packet its largest block, a Theora or VP8 packet one picture.
 constexpr int64_t kMostVorbisBlock = 8192;
 constexpr int64_t kMostOpusPacket = 5760;
 constexpr int64_t kMostFlacBlock = 65535;
@@ -180,9 +180,22 @@ std::optional<int64_t> opusSamples(const std::vector<unsigned char> &head, int64
     return rest % frames == 0 && rest / frames <= kMostFrameBytes ? held : kRefused;
 }
 
-// Granules a FLAC packet holds: a frame's block size from its header, 0 for a metadata block; nullopt when the
-// header does not say.
-std::optional<int64_t> flacBlock(const std::vector<unsigned char> &p)
+// The CRC-8 of a FLAC frame header (polynomial 0x07, from 0) over its bytes before its own.
+uint8_t flacHeaderCrc(const unsigned char *bytes, size_t size)
+{
+    uint8_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint8_t(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// Granules a FLAC packet holds: a frame's block size from its header, 0 for a metadata block; kRefused for a frame
+// the decoder refuses, whose header's checksum is wrong or whose block is larger than the stream's largest; nullopt
+// when the header does not say.
+std::optional<int64_t> flacBlock(const std::vector<unsigned char> &p, int64_t largest)
 {
     // A frame starts with its sync code, 0xfff8 or 0xfff9.
     if (p.size() < 2 || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
@@ -190,24 +203,29 @@ std::optional<int64_t> flacBlock(const std::vector<unsigned char> &p)
     if (p.size() < 5)
         return std::nullopt;
     const int code = p[2] >> 4;
-    if (code == 1)
-        return 192;
-    if (code >= 2 && code <= 5)
-        return 576 << (code - 2);
-    if (code >= 8)
-        return 256 << (code - 8);
     if (code == 0)
         return std::nullopt;
-    // The size less one, in 8 or 16 bits, follows the frame's number, coded in 1 to 7 bytes as UTF-8 codes them.
+    // The frame's number follows, coded in 1 to 7 bytes as UTF-8 codes them; then a size less one in 8 or 16 bits,
+    // and a rate in 8 or 16, where the codes say so; then the checksum.
     int ones = 0;
     while (ones < 8 && (p[4] & (0x80 >> ones)))
         ++ones;
     if (ones == 1 || ones == 8)
         return std::nullopt;
-    const size_t at = 4 + size_t(ones == 0 ? 1 : ones);
-    if (p.size() < at + size_t(code - 5))
+    size_t at = 4 + size_t(ones == 0 ? 1 : ones);
+    const size_t sizeBytes = code == 6 ? 1 : code == 7 ? 2 : 0;
+    if (p.size() < at + sizeBytes)
         return std::nullopt;
-    return (code == 6 ? p[at] : p[at] << 8 | p[at + 1]) + 1;
+    const int64_t block = code == 1        ? 192
+                          : code <= 5      ? 576 << (code - 2)
+                          : code >= 8      ? 256 << (code - 8)
+                          : sizeBytes == 1 ? p[at] + 1
+                                           : (p[at] << 8 | p[at + 1]) + 1;
+    const int rateCode = p[2] & 0x0f;
+    at += sizeBytes + (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
+    if (p.size() <= at)
+        return block;
+    return flacHeaderCrc(p.data(), at) != p[at] || block > largest ? kRefused : block;
 }
 
 // What the granule positions of one stream count, from its first packet, and what its packets hold.
@@ -260,6 +278,13 @@ public:
             clock.frameDuration = be32(p + 26);
             clock.keyframeShift = (p[40] & 0x03) << 3 | p[41] >> 5;
             clock.perPacket = 1;
+        } else if (size >= 26 && std::memcmp(p, "OVP80\x01", 6) == 0) {
+            // Pictures at the frame rate the stream header gives, its numerator and denominator 18 bytes in.
+            clock.m_codec = Codec::Vp8;
+            sound = false;
+            clock.rate = be32(p + 18);
+            clock.frameDuration = be32(p + 22);
+            clock.perPacket = 1;
         }
         // A sound rate no device plays, or pictures that each last longer than a packet may, are the demuxer's
         // to judge, as a codec not read here.
@@ -284,7 +309,7 @@ public:
         if (m_codec == Codec::Opus && uint64_t(page.granule) > kMostOpusGranule) {
             m_open = false;
             m_told = false;
-            m_ending.reset();
+            m_misplaced = true;
             return;
         }
         // A packet left open on a page before whose continuation was lost is dropped, as the demuxer drops it; one
@@ -316,12 +341,10 @@ public:
                 ended();
             orphan = m_open = false;
         }
-        if (page.ended > 0 && m_sounds > 0)
-            m_ending = page;
         if (page.granule < 0 || page.ended == 0 || m_sounds == 0) {
             // A page on which a packet of sound ends always says where its sound has come to.
             if (page.ended > 0 && m_sounds > 0)
-                m_told = false;
+                tell(page, false);
             return;
         }
         const int64_t units = unitsOf(page.granule);
@@ -331,7 +354,7 @@ public:
             m_start = m_least == m_most && units - m_most <= 0 && units - m_most >= -2 * perPacket ? units - m_most
                                                                                                  : 0;
         // The last page may end its sound up to a packet or two before what its packets hold.
-        m_told = units <= *m_start + m_most && units >= *m_start + m_least - 2 * perPacket;
+        tell(page, units <= *m_start + m_most && units >= *m_start + m_least - 2 * perPacket);
         if (m_told) {
             m_last = units;
             m_heldAtLast = m_held;
@@ -364,31 +387,9 @@ public:
         return micros(endUnits() - preskip);
     }
 
-    // The last page on which its sound ends, as the demuxer is to read it where its granule position is false and
-    // the demuxer would cut the sound there: at the position its packets hold, the stream not ended, so that it
-    // cuts nothing.
-    std::optional<OggPageFields> trueEnd() const
-    {
-        if (rate <= 0 || m_told || !m_ending || (m_codec != Codec::Vorbis && m_codec != Codec::Opus))
-            return std::nullopt;
-        std::array<unsigned char, kHeader> header = m_ending->header;
-        header[kType] &= ~kEndsStream;
-        const uint64_t granule = uint64_t(endUnits());
-        for (int i = 0; i < 8; ++i)
-            header[size_t(kGranule + i)] = uint8_t(granule >> (8 * i));
-        // The checksum is linear: the change's own checksum over the page's size is added to it.
-        std::array<unsigned char, kChecksum> change{};
-        for (int i = 0; i < kChecksum; ++i)
-            change[size_t(i)] = header[size_t(i)] ^ m_ending->header[size_t(i)];
-        const uint32_t checksum = le32(&header[kChecksum])
-                                  ^ crcOfZeros(crcOf(0, change.data(), kChecksum), m_ending->size - kChecksum);
-        for (int i = 0; i < 4; ++i)
-            header[size_t(kChecksum + i)] = uint8_t(checksum >> (8 * i));
-        OggPageFields fields;
-        fields.byte = m_ending->byte + kType;
-        std::copy(header.begin() + kType, header.end() - 1, fields.bytes.begin());
-        return fields;
-    }
+    // The pages of its sound whose granule position is false, or none, each as the demuxer is to read it (see
+    // OggLink::truePositions).
+    const std::vector<OggPageFields> &truePositions() const { return m_truePositions; }
 
     // Where its sound starts: Speex from its first position, which an encoder's delay puts before zero; the
     // others at zero, their decoders dropping the samples before it.
@@ -399,21 +400,26 @@ public:
 
     // Whether its first packet is the identification header of a codec read here.
     bool identified() const { return m_codec != Codec::Other; }
+    // Whether that codec's packets are pictures, or sound.
+    bool givesPictures() const { return m_codec == Codec::Theora || m_codec == Codec::Vp8; }
+    bool givesSound() const { return identified() && !givesPictures(); }
 
     // Whether its last page that ends packets says where its sound ends.
     bool told() const { return m_told; }
+    // Whether a page of it that ends packets said no position, or a false one.
+    bool misplaced() const { return m_misplaced; }
 
     int64_t rate = 0;          // granules a second; 0 when the first packet does not say a clock read here
     int64_t pages = 0;         // its pages seen
     int64_t packets = 0;       // its packets ended on them
 
 private:
-    enum class Codec { Other, Vorbis, Opus, Flac, Speex, Theora };
+    enum class Codec { Other, Vorbis, Opus, Flac, Speex, Theora, Vp8 };
     static constexpr int64_t kMostGranules = int64_t(1) << 60;
     static constexpr uint64_t kMostOpusGranule = uint64_t(1) << 62;
     static constexpr uint32_t kMostSpeexFrames = 10;
     static constexpr uint32_t kMostSpeexHeaders = 16;
-    // How much of a packet tells what it holds: a FLAC frame header's block size lies 13 bytes in at most; an Opus
+    // How much of a packet tells what it holds: a FLAC frame header, its checksum last, is 16 bytes at most; an Opus
     // packet's frame sizes follow its table.
     static constexpr size_t kPacketHead = 16;
     static constexpr size_t kOpusHead = 256;
@@ -427,6 +433,40 @@ private:
         return m_last >= 0 ? m_last + (m_held - m_heldAtLast) : m_start.value_or(0) + m_held;
     }
 
+    // Whether the position of the page read last is believed; the sound's page is read at the position its packets
+    // hold where not.
+    void tell(const Page &page, bool told)
+    {
+        m_told = told;
+        m_misplaced = m_misplaced || !told;
+        if (!told && givesSound())
+            m_truePositions.push_back(truePosition(page));
+    }
+
+    // The page as the demuxer is to read it: at the position its packets hold and, where the demuxer would cut the
+    // sound at the end of the stream (Vorbis, Opus), not ending it.
+    OggPageFields truePosition(const Page &page) const
+    {
+        std::array<unsigned char, kHeader> header = page.header;
+        if (m_codec == Codec::Vorbis || m_codec == Codec::Opus)
+            header[kType] &= ~kEndsStream;
+        const uint64_t granule = uint64_t(endUnits());
+        for (int i = 0; i < 8; ++i)
+            header[size_t(kGranule + i)] = uint8_t(granule >> (8 * i));
+        // The checksum is linear: the change's own checksum over the page's size is added to it.
+        std::array<unsigned char, kChecksum> change{};
+        for (int i = 0; i < kChecksum; ++i)
+            change[size_t(i)] = header[size_t(i)] ^ page.header[size_t(i)];
+        const uint32_t checksum =
+            le32(&header[kChecksum]) ^ crcOfZeros(crcOf(0, change.data(), kChecksum), page.size - kChecksum);
+        for (int i = 0; i < 4; ++i)
+            header[size_t(kChecksum + i)] = uint8_t(checksum >> (8 * i));
+        OggPageFields fields;
+        fields.byte = page.byte + kType;
+        std::copy(header.begin() + kType, header.end() - 1, fields.bytes.begin());
+        return fields;
+    }
+
     // Microseconds of granules, held to the longest link.
     int64_t micros(int64_t units) const
     {
@@ -435,9 +475,12 @@ private:
         return micros == INT64_MIN ? kMostOggLength : std::clamp(micros, -kMostOggLength, kMostOggLength);
     }
 
-    // A granule position as this stream counts its granules: Theora's in frames.
+    // A granule position as this stream counts its granules: Theora's and VP8's in frames.
     int64_t unitsOf(int64_t granule) const
     {
+        // VP8's count of frames is the top half; the rest says how far its picture lies from a keyframe.
+        if (m_codec == Codec::Vp8)
+            return int64_t(uint64_t(granule) >> 32);
         if (keyframeShift < 0)
             return granule;
         const int shift = std::min(keyframeShift, 62);
@@ -463,7 +506,7 @@ private:
                 return;
             return sound(m_codec == Codec::Opus ? opusSamples(p, m_size, m_oneStream) : perPacket);
         case Codec::Flac:
-            if (const std::optional<int64_t> block = flacBlock(p); block != 0)
+            if (const std::optional<int64_t> block = flacBlock(p, perPacket); block != 0)
                 sound(block);
             return;
         case Codec::Theora:
@@ -471,6 +514,12 @@ private:
             if (!p.empty() && (p[0] & 0x80))
                 return;
             return sound(1);
+        case Codec::Vp8:
+            // The stream and comment headers start as the first does; a frame not shown (an alternate reference)
+            // counts no picture.
+            if (p.size() >= 5 && std::memcmp(p.data(), "OVP80", 5) == 0)
+                return;
+            return sound(!p.empty() && (p[0] & 0x10) ? 1 : 0);
         case Codec::Other:
             return;
         }
@@ -517,8 +566,8 @@ private:
 
     int64_t preskip = 0;       // granules before the sound's start (Opus)
     int keyframeShift = -1;    // Theora: granules are a keyframe's number shifted, plus frames since it
-    int64_t frameDuration = 1; // Theora: granules (frames) count in rate / frameDuration a second
-    int64_t perPacket = 0;     // granules (Theora: frames) one packet holds at most
+    int64_t frameDuration = 1; // Theora, VP8: granules (frames) count in rate / frameDuration a second
+    int64_t perPacket = 0;     // granules (pictures: frames) one packet holds at most
 
     Codec m_codec = Codec::Other;
     int m_headers = 0; // Opus, Speex: the packets before the sound
@@ -541,8 +590,8 @@ private:
     int64_t m_last = -1;
     int64_t m_heldAtLast = 0;
     bool m_told = true;
-    // The last page on which a packet of its sound ends.
-    std::optional<Page> m_ending;
+    bool m_misplaced = false;
+    std::vector<OggPageFields> m_truePositions;
 };
 
 // The input read a block at a time.
@@ -656,10 +705,13 @@ bool endsInFirstLink(Blocks &blocks, int64_t size, int64_t measuredTo, std::map<
     const double expected = double(measured->second.pages) * double(size) / double(measuredTo);
     if (std::abs(tail->second.number - expected) > kNumberingSlack * expected)
         return false;
-    // A last position far from what the first pages hold a second is a false one: the pages are then walked.
-    for (const auto &[serial, page] : last)
-        if (page.granule >= 0 && !streams.at(serial).reaches(page.granule, size, measuredTo))
+    // A last position far from what the first pages hold a second is a false one, and none tells nothing: the pages
+    // are then walked.
+    for (const auto &[serial, page] : last) {
+        const StreamClock &clock = streams.at(serial);
+        if (page.granule < 0 ? clock.rate > 0 : !clock.reaches(page.granule, size, measuredTo))
             return false;
+    }
     for (const auto &[serial, page] : last)
         if (page.granule >= 0)
             streams.at(serial).endAt(page.granule);
@@ -675,22 +727,26 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
     std::optional<int64_t> last;
     int64_t unclockedPackets = 0;
     for (const auto &[serial, clock] : streams) {
+        link.pictures = link.pictures || clock.givesPictures();
+        link.sound = link.sound || clock.givesSound();
         if (clock.rate <= 0) {
             link.clocked = false;
             unclockedPackets = std::max(unclockedPackets, clock.packets);
         }
-        if (const std::optional<OggPageFields> trueEnd = clock.trueEnd())
-            link.trueEnds.push_back(*trueEnd);
+        link.truePositions.insert(link.truePositions.end(), clock.truePositions().begin(), clock.truePositions().end());
         const std::optional<int64_t> end = clock.end();
         if (!end)
             continue;
         link.counted = link.counted || !clock.told();
+        link.misplaced = link.misplaced || clock.misplaced();
         // The link's sound starts where its earliest stream's does, and ends where the last one ends.
         link.origin = last ? std::min(link.origin, clock.origin()) : clock.origin();
         last = std::max(last.value_or(*end), *end);
     }
     if (last)
         link.length = std::clamp<int64_t>(*last - link.origin, 0, kMostOggLength);
+    std::sort(link.truePositions.begin(), link.truePositions.end(),
+              [](const OggPageFields &a, const OggPageFields &b) { return a.byte < b.byte; });
     // What the demuxer may say of a link whose clock is not read here: as long as the streams read here, or as
     // the packets of the others could last.
     const int64_t packets = std::min(unclockedPackets, kMostOggLength / kMostPacket);

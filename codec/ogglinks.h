@@ -24,13 +24,20 @@ struct OggLink {
     // True when a stream's last page gives no true end (a false granule position, or none): its length is then
     // what its packets hold, and the demuxer's own length and stamps past it are not to be believed.
     bool counted = false;
+    // True when a page of its streams states a false granule position, or none, anywhere: the link is then read as
+    // the walk believes its pages, and stamps of the demuxer that lie outside its time are not believed.
+    bool misplaced = false;
     // False when the first packet of one of its streams does not say its clock (a codec not read here, a sound
     // rate no device plays): its own demuxer then tells origin and length, the latter held within mostLength.
     bool clocked = true;
     int64_t mostLength = 0;
-    // The last pages of its sound whose granule position is false, where the demuxer would cut the sound at it
-    // (Vorbis, Opus): read at the position their packets hold, not marked as ending their stream.
-    std::vector<OggPageFields> trueEnds;
+    // Whether one of its streams starts with the header of pictures (Theora, VP8), or of sound, of a codec read here.
+    bool pictures = false;
+    bool sound = false;
+    // The pages of its sound whose granule position is false, or that state none, in the order of their bytes: read
+    // at the position their packets hold, so that the demuxer's stamps and seeks follow the sound, and, where it
+    // would cut the sound at the end of the stream (Vorbis, Opus), not marked as ending it.
+    std::vector<OggPageFields> truePositions;
 };
 
 // No link, and no chain, is taken to be longer than this (microseconds, some 35 years), whatever its pages say.

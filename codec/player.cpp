@@ -93,6 +93,8 @@ bool Player::openLocked(MediaSource source, bool keepSound)
     // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited
     // for past the length of the medium.
     m_sync.farAhead = length > 0 ? std::min(kFarAhead, length) : kFarAhead;
+    // A chain's last link that does not decode passes in silence for its time, as one within it does.
+    m_sync.endsAtLength = m_input->chained();
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
     m_sync.droppedPictures = 0;
@@ -171,7 +173,8 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
     m_sync.paused = paused;
     m_sync.clock.setPaused(true);
     m_sync.clock.set(position);
-    m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
+    m_sync.speed = m_sound.settings().speed / 100.0;
+    m_sync.clock.setSpeed(m_sync.speed);
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -483,9 +486,10 @@ void Player::setDeinterlace(int mode)
 void Player::setPlaybackSpeed(int percent)
 {
     m_sound.setSpeed(percent);
+    m_sync.speed = m_sound.settings().speed / 100.0;
     // With sound the device moves the clock on at the speed of what it plays.
     if (!hasAudio() || !m_sync.deviceClock)
-        m_sync.clock.setSpeed(m_sound.settings().speed / 100.0);
+        m_sync.clock.setSpeed(m_sync.speed);
 }
 
 void Player::setAudioDelay(int64_t micros)
@@ -767,7 +771,7 @@ bool Player::isEndReached() const
         if (endsAt == 0 || now < endsAt)
             return false;
     }
-    return true;
+    return !m_sync.endsAtLength || m_sync.clock.now() >= m_sync.length;
 }
 
 uint64_t Player::currentTime() const

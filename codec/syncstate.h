@@ -76,6 +76,8 @@ public:
     std::atomic<bool> videoEnded{false};
     // The audio device sets the clock as it plays; otherwise the clock runs on the wall clock.
     std::atomic<bool> deviceClock{false};
+    // The speed of play asked for, media seconds a second: the clock's while the device plays no sound of the medium.
+    std::atomic<double> speed{1};
     // Steady-clock nanoseconds at which the last sample will have been played; 0 while not known.
     std::atomic<int64_t> audioEndsAt{0};
     // Audio older than this position (seconds) is skipped, after pictures were stepped while paused.
@@ -89,6 +91,8 @@ public:
     std::atomic<double> farAhead{std::numeric_limits<double>::infinity()};
     // The length of the medium's timeline in seconds, 0 when not known.
     std::atomic<double> length{0};
+    // The end waits for the clock to reach the length, which the data holds to its end whether or not it decodes.
+    std::atomic<bool> endsAtLength{false};
     // Since the medium was opened: pictures handed to the callback, handed to it again (redrawn while paused)
     // and dropped for being later than the lateness bound.
     std::atomic<int64_t> shownPictures{0};

@@ -1,6 +1,8 @@
 #include "player/zrfloatingwindow.h"
 
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QThread>
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
@@ -18,6 +20,30 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
+}
+
+// The window manager still has the window as a normal window of its own (ICCCM WM_STATE NormalState).
+bool normalState(xcb_connection_t *connection, xcb_atom_t wmState, xcb_window_t window)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, wmState, wmState, 0, 1), nullptr);
+    const bool normal = reply && xcb_get_property_value_length(reply) >= 4
+                        && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 1;
+    std::free(reply);
+    return normal;
+}
+
+// A window hidden is mapped again only once the window manager has withdrawn it, as ICCCM asks: a manager that
+// handles the hide after the new map erases the states written for the map, as it does for a withdrawn window,
+// and icewm drops the map too. A window it still has as a normal one is a hide not handled yet; an iconic one is
+// not waited for (fluxbox keeps a hidden iconic window iconic). A manager that does not answer is not waited for long.
+void waitForWithdrawal(xcb_window_t window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
+    const QDeadlineTimer deadline(3000);
+    while (normalState(connection, wmState, window) && !deadline.hasExpired())
+        QThread::msleep(1);
 }
 
 // The states the window manager reads as it maps the window; Qt adds its own to them as it maps it. Any left
@@ -70,6 +96,8 @@ bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
     if (!native)
         return false;
     if (event->type() == QEvent::Show) {
+        if (QX11Info::isPlatformX11())
+            waitForWithdrawal(xcb_window_t(native->winId()));
         native->setFlag(Qt::WindowDoesNotAcceptFocus);
         if (const QWidget *owner = window->parentWidget())
             native->setTransientParent(owner->window()->windowHandle());

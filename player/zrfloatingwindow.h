@@ -11,7 +11,8 @@ class QWidget;
 // the pager; and it does not take the focus as it shows, so that the main window stays the active one
 // (one in full screen keeps a desktop's panel under it). The widget keeps its own flags; the native
 // window is told each time it is shown, since the window manager drops its states as it is hidden and
-// new flags give it a new native window.
+// new flags give it a new native window. A window hidden and shown again at once is mapped only once the
+// manager has let it go.
 class ZrFloatingWindow : public QObject
 {
     Q_OBJECT

@@ -23,7 +23,7 @@ packages=(
   ccache lld
   # the tests of the program itself: window managers on the test's X server, xprop to see what they do, and the
   # desktop's own file dialogs (GTK's)
-  openbox metacity icewm x11-utils qt5-gtk-platformtheme
+  openbox metacity icewm xfwm4 fluxbox x11-utils qt5-gtk-platformtheme
   # private sound servers for the tests about time (PulseAudio, and PipeWire with its PulseAudio service), and the
   # encoders and muxers of their fixtures
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber vorbis-tools opus-tools flac mkvtoolnix

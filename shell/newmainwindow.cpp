@@ -19,6 +19,7 @@
 #include "shell/qmenumanager.h"
 #include "shell/qshortcutmanager.h"
 #include "toolkit/qzrmessagebox.h"
+#include "toolkit/zrchildwindowgeometry.h"
 #include "ui_newmainwindow.h"
 
 #include <QApplication>
@@ -173,6 +174,7 @@ void NewMainWindow::initDlg()
     player->setHiddenDlg(m_pHiddenDlg);
     connect(player, &QMediaPlayWindow::emitSettingDlgWanted, this, &NewMainWindow::buildSettingDlg);
     player->setMenuManager(m_pMenuManager);
+    ZrChildWindowGeometry::keep(*player);
     player->show();
 
     m_pPlayListDlg = new QPlayListDlg(this);
@@ -192,6 +194,7 @@ void NewMainWindow::initDlg()
     connect(list, &QPlayListDlg::emitStopPlay, player, &QMediaPlayWindow::onStopPlay);
     connect(list, &QPlayListDlg::emitPlayFileFailure, this, &NewMainWindow::onPlayFileFailure);
 
+    ZrChildWindowGeometry::keep(*list);
     list->setHidden(m_bPlayListHidden);
 
     m_pShowTimer = new QTimer(this);

@@ -2,8 +2,8 @@
 #define WINDOWMANAGER_H
 
 // A window manager on the test's X server, and what it says of the windows it manages. The manager is the one
-// ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise. icewm comes with its
-// taskbar, as on a user's desktop.
+// ZR_TEST_WINDOW_MANAGER names (a test runs once per manager that way), openbox otherwise. icewm and fluxbox come
+// with their taskbars, as on a user's desktop.
 #include "waitforvalue.h"
 
 #include <QFile>
@@ -18,6 +18,8 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 class TestWindowManager
@@ -50,6 +52,13 @@ public:
             if (!writeIcewmPreferences())
                 return false;
             environment.insert("ICEWM_PRIVCFG", m_config.path());
+        } else if (name() == "xfwm4") {
+            if (!startBus(environment, timeout))
+                return false;
+            arguments << "--compositor=off" << "--sm-client-disable";
+        } else if (name() == "fluxbox") {
+            // What it says of every setting it lacks goes to a file.
+            arguments << "-log" << m_config.filePath("fluxbox.log");
         } else {
             arguments << "--sm-disable";
         }
@@ -60,6 +69,7 @@ public:
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(timeout))
             return false;
+        m_pid = pid_t(m_process.processId());
         const auto managed = [](const QVector<quint32> &check) { return !check.isEmpty(); };
         if (!managed(waitForValue([] { return values(root(), "_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
             return false;
@@ -71,14 +81,54 @@ public:
     }
 
     // True for a manager that shows a taskbar of its own, which lists the windows it takes for tasks.
-    static bool hasTaskbar() { return name() == "icewm"; }
+    static bool hasTaskbar() { return name() == "icewm" || name() == "fluxbox"; }
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        m_process.waitForFinished(180000);
+        resume();
+        m_pid = 0;
+        for (QProcess *process : {&m_process, &m_bus}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            // fluxbox's handler of TERM may hang: it is killed.
+            if (process == &m_process && name() == "fluxbox")
+                process->kill();
+            else
+                process->terminate();
+            process->waitForFinished(180000);
+        }
+    }
+
+    // The manager handles nothing from pause() to resume(), as one far behind on a busy machine; resume() may be
+    // called from another thread while the test's own waits for the manager.
+    void pause() { sendSignal(SIGSTOP); }
+    void resume() { sendSignal(SIGCONT); }
+
+    // Until the manager has handled every request the X server had before: it is asked to add a state to the window
+    // and to take it away again, and it answers each in the window's states after what came before.
+    static bool settle(const QString &window, int timeout)
+    {
+        for (const quint32 action : {1, 0}) {
+            const xcb_window_t id = xcb_window_t(window.toULong());
+            const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+            xcb_client_message_event_t message = {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = id;
+            message.type = atom("_NET_WM_STATE");
+            message.data.data32[0] = action;
+            message.data.data32[1] = skipTaskbar;
+            message.data.data32[3] = 1;
+            xcb_send_event(connection(), false, root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char *>(&message));
+            xcb_flush(connection());
+            const auto answered = [&](bool skips) { return skips == bool(action); };
+            if (!answered(waitForValue([&] { return values(id, "_NET_WM_STATE").contains(skipTaskbar); }, answered,
+                                       timeout)))
+                return false;
+        }
+        return true;
     }
 
     // The client windows the manager stacks, bottom first, as decimal ids.
@@ -157,17 +207,45 @@ private:
 
     static xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
 
+    static xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+
+    void sendSignal(int number)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, number);
+    }
+
+    // xfwm4 reads its settings through xfconf, a service of the session bus: it gets a bus of its own, which the test
+    // does not see, and the bus starts the service when asked.
+    bool startBus(QProcessEnvironment &environment, int timeout)
+    {
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(timeout)) {
+        }
+        const QByteArray address = m_bus.readLine().trimmed();
+        if (address.isEmpty())
+            return false;
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+        environment.insert("NO_AT_BRIDGE", "1");
+        return true;
+    }
+
     // The 32-bit values of a window's property (windows, atoms, cardinals); none when it is not set.
     static QVector<quint32> values(xcb_window_t window, const char *property)
     {
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection(), xcb_intern_atom(connection(), false, uint16_t(qstrlen(property)), property), nullptr);
-        if (!atom)
+        const xcb_atom_t name = atom(property);
+        if (name == XCB_ATOM_NONE)
             return {};
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection(), xcb_get_property(connection(), false, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            connection(), xcb_get_property(connection(), false, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
             nullptr);
-        std::free(atom);
         QVector<quint32> found;
         if (reply && reply->format == 32) {
             const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -202,6 +280,8 @@ private:
     }
 
     QProcess m_process;
+    std::atomic<pid_t> m_pid{0};
+    QProcess m_bus;
     QTemporaryDir m_config;
 };
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -42,6 +43,8 @@ struct Processed {
     double firstPts = -1;
     double mediaCovered = 0;
     bool contiguous = true;
+    // Samples in the smallest chunk but the last.
+    int smallest = INT_MAX;
 };
 
 // Runs seconds of a sine through the processor in decoder-sized frames.
@@ -49,8 +52,12 @@ Processed run(AudioProcessor &processor, double hz, double amplitude, double sec
 {
     Processed result;
     std::vector<AudioProcessor::Chunk> chunks;
+    int last = 0;
     auto take = [&] {
         for (const AudioProcessor::Chunk &c : chunks) {
+            if (!result.left.empty())
+                result.smallest = std::min(result.smallest, last);
+            last = c.frame->nb_samples;
             if (result.firstPts < 0)
                 result.firstPts = c.pts;
             else if (std::abs(result.firstPts + result.mediaCovered - c.pts) > 1e-6)
@@ -221,8 +228,10 @@ void TestAudioProcessing::speedKeepsPitch()
     const double expected = seconds * 100 / speed;
     QVERIFY2(std::abs(played - expected) < expected * 0.05 + 0.05, qPrintable(QString::number(played)));
     QVERIFY2(std::abs(frequencyOf(out.left) - pitch) < pitch * 0.03, qPrintable(QString::number(frequencyOf(out.left))));
-    // The chunks follow one another and cover the medium that went in.
+    // The chunks follow one another and cover the medium that went in. Half the chunks the queue to the device holds
+    // (16) carry the largest buffer a device takes of sound alone (4096 samples), at every speed.
     QVERIFY(out.contiguous);
+    QVERIFY2(out.smallest >= 4096 / 16, qPrintable(QString::number(out.smallest)));
     QCOMPARE(out.firstPts, AudioProcessor::leadOf(processor.settings()));
     QVERIFY2(std::abs(out.mediaCovered - seconds) < 0.1, qPrintable(QString::number(out.mediaCovered)));
 }
@@ -231,10 +240,15 @@ void TestAudioProcessing::tonesKeepTheirTimeAtEverySpeed_data()
 {
     QTest::addColumn<int>("speed");
     QTest::addColumn<int>("ratePercent");
+    // Seconds from 2 s on that no sound is given for, its stamps leaping over them (a link of a chained file
+    // without sound): the bursts after it keep their time.
+    QTest::addColumn<double>("gap");
     for (int speed : {50, 60, 95, 140, 200, 300})
-        QTest::addRow("%d, pitch kept", speed) << speed << 10000 / speed;
-    QTest::newRow("140, pitch raised") << 140 << 100;
-    QTest::newRow("60, pitch lowered") << 60 << 100;
+        QTest::addRow("%d, pitch kept", speed) << speed << 10000 / speed << 0.0;
+    QTest::newRow("140, pitch raised") << 140 << 100 << 0.0;
+    QTest::newRow("60, pitch lowered") << 60 << 100 << 0.0;
+    for (int speed : {50, 140, 300})
+        QTest::addRow("%d, 1.25 s without sound", speed) << speed << 10000 / speed << 1.25;
 }
 
 // What lip sync rests on: the time a chunk is stamped with is the time in the medium of the sound in it, also when
@@ -245,12 +259,15 @@ void TestAudioProcessing::tonesKeepTheirTimeAtEverySpeed()
 {
     QFETCH(int, speed);
     QFETCH(int, ratePercent);
+    QFETCH(double, gap);
     AudioProcessor processor;
     processor.setSpeed(speed);
     processor.setRatePercent(ratePercent);
     std::vector<AudioProcessor::Chunk> chunks;
     const int total = 6 * kRate;
     for (int at = 0; at < total; at += 1024) {
+        if (at >= 2 * kRate && at < (2 + gap) * kRate)
+            continue;
         rq::FramePtr frame = sine(1000, 0.5, at, std::min(1024, total - at));
         auto *samples = reinterpret_cast<int16_t *>(frame->data[0]);
         for (int i = 0; i < frame->nb_samples; ++i) {
@@ -275,7 +292,9 @@ void TestAudioProcessing::tonesKeepTheirTimeAtEverySpeed()
             lastLoud = at;
         }
     }
-    QVERIFY2(starts.size() >= 9, qPrintable(QString::number(starts.size())));
+    // Eleven bursts, less those within the gap, which starts with one.
+    const size_t lost = size_t(std::ceil(gap / 0.5));
+    QVERIFY2(starts.size() >= 9 - lost, qPrintable(QString::number(starts.size())));
     double sum = 0;
     QString offsets;
     for (double start : starts) {

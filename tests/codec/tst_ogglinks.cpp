@@ -7,12 +7,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -50,9 +53,11 @@ double peakHz(const Spectrum &s)
 using Spans = QVector<double>;
 
 // Plays from where the player stands (`from`) until the position passes `until`, to the end when that is the
-// length, reading the position with the wall time of the play: it runs on with the sound, never back, and the end
-// comes at the length at the wall clock's pace.
-void playsOn(uint64_t player, double from, double until)
+// length, reading the position with the wall time of the play: it runs on with the sound at the speed, never back
+// and never further in a step than the time since the read before allows, and the end comes at the length at the
+// wall clock's pace. look, if any, runs after each read.
+void playsOn(uint64_t player, double from, double until, double speed = 1,
+             const std::function<void()> &look = nullptr)
 {
     const double length = codecGetDuration(player) / 1e6;
     const bool toTheEnd = until >= length;
@@ -61,30 +66,36 @@ void playsOn(uint64_t player, double from, double until)
     std::vector<std::pair<double, double>> positions;
     const auto there = [&] {
         positions.emplace_back(played.nsecsElapsed() / 1e9, codecGetCurrentTime(player) / 1e6);
+        if (look)
+            look();
         return toTheEnd ? codecIsEndReached(player) != 0 : positions.back().second >= until;
     };
-    const int most = int((std::min(until, length) - from) * 1000) + 30000;
+    const int most = int((std::min(until, length) - from) / speed * 1000) + 30000;
     QVERIFY(waitForValue(there, [](bool there) { return there; }, most));
     // A sound server may play the first sound it is given a second or two later, and the position waits for it:
     // the wall time counts from when the position moves.
     const auto moved =
         std::find_if(positions.begin(), positions.end(), [from](const auto &p) { return p.second > from; });
-    const double origin = moved == positions.end() ? 0 : moved->first - (moved->second - from);
+    const double origin = moved == positions.end() ? 0 : moved->first - (moved->second - from) / speed;
     const double end = positions.back().first - origin;
     for (size_t i = 0; i < positions.size(); ++i) {
         const double wall = positions[i].first - origin;
         const double position = positions[i].second;
         const double before = i > 0 ? positions[i - 1].second : from;
         QVERIFY2(position >= before, qPrintable(QStringLiteral("from %1 s back to %2 s").arg(before).arg(position)));
-        QVERIFY2(qAbs(position - std::clamp(from + wall, from, length)) <= 0.5,
+        const double since = positions[i].first - (i > 0 ? positions[i - 1].first : 0);
+        QVERIFY2(position - before <= since * speed + 0.3,
+                 qPrintable(QStringLiteral("from %1 s to %2 s in %3 s").arg(before).arg(position).arg(since)));
+        QVERIFY2(qAbs(position - std::clamp(from + wall * speed, from, length)) <= 0.5 + 0.05 * speed,
                  qPrintable(QStringLiteral("%1 s after %2 s of play from %3 s").arg(position).arg(wall).arg(from)));
     }
     if (!toTheEnd)
         return;
     QVERIFY2(qAbs(positions.back().second - length) <= 0.3, qPrintable(QString::number(positions.back().second)));
     // The sound is played in real time: it ends after the rest of the length, and not much later on a loaded machine.
-    QVERIFY2(end >= length - from - 0.3 && end <= length - from + 1.5,
-             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(end).arg(length - from)));
+    const double rest = (length - from) / speed;
+    QVERIFY2(end >= rest - 0.3 && end <= rest + 1.5,
+             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(end).arg(rest)));
 }
 
 void playsToTheEnd(uint64_t player, double from)
@@ -132,6 +143,29 @@ QString toneHeard(uint64_t player, double from, double to, int tone)
     return QStringLiteral("heard at %1 us").arg(s.time);
 }
 
+// What was shown and heard at a read of the position: the picture shown last (-1: none yet) and the latest sound.
+struct Look {
+    double position = 0;
+    int picture = -1;
+    Spectrum sound;
+};
+
+// Whether the tone, and no other, was heard from `from` to `to` seconds on the timeline in the looks; what was
+// wrong, empty when it was.
+QString toneWithin(const std::vector<Look> &looks, double from, double to, int tone)
+{
+    bool heard = false;
+    for (const Look &look : looks) {
+        const Spectrum &s = look.sound;
+        if (s.silent || s.time < from * 1e6 || s.time >= to * 1e6)
+            continue;
+        if (qAbs(s.peak - binOf(tone, s)) > kToneBins)
+            return QStringLiteral("heard %1 Hz at %2 us").arg(peakHz(s)).arg(s.time);
+        heard = true;
+    }
+    return heard ? QString() : QStringLiteral("nothing heard from %1 s to %2 s").arg(from).arg(to);
+}
+
 // The memory the process holds, megabytes.
 double residentMegabytes()
 {
@@ -175,6 +209,11 @@ private slots:
     void brokenLinkLeavesTheChainPlaying();
     void stepAfterASeekInsideALink_data();
     void stepAfterASeekInsideALink();
+    void linksOfPicturesAlonePlayAtEverySpeed_data();
+    void linksOfPicturesAlonePlayAtEverySpeed();
+    void damagedFilePlaysToTheEndOfItsData_data();
+    void damagedFilePlaysToTheEndOfItsData();
+    void largeFileWithoutPositionsPlaysOn();
 
 private:
     uint64_t m_player = 0;
@@ -487,6 +526,9 @@ void TestOggLinks::brokenLinkLeavesTheChainPlaying_data()
                                                   << 0.6 << 1.5 << 2.2 << 880;
     QTest::newRow("Opus, 8 channels claimed in a mapping of 2") << QStringLiteral("chainbadopus.ogg") << 3.0 << 3.075 << 0.6
                                                                   << 1.5 << 2.2 << 880;
+    // The same Vorbis link last, after the tone of 440 Hz: its time passes in silence before the end.
+    QTest::newRow("Vorbis last, its setup header damaged") << QStringLiteral("chainbadsetuplast.ogg") << 2.0 << 2.05
+                                                           << 0.6 << 0.2 << 0.4 << 440;
     // Tones of 1 s at 440 and 880 Hz whose last pages state 6e12 s: each link lasts what its packets can hold, a
     // long block at most past its sound.
     QTest::newRow("granule positions of 6e12 s") << QStringLiteral("chainfargranules.ogg") << 2.0 << 2.1
@@ -578,6 +620,169 @@ void TestOggLinks::stepAfterASeekInsideALink()
         const double at = codecGetCurrentTime(m_player) / 1e6;
         QVERIFY2(qAbs(at - (target + (picture - 20) * 0.04)) < 0.002, qPrintable(QString::number(at)));
     }
+}
+
+void TestOggLinks::linksOfPicturesAlonePlayAtEverySpeed_data()
+{
+    QTest::addColumn<QString>("file");
+    // Each link's tone, 0 for the link of pictures alone: 2 s each, the pictures numbered from 0 to 49.
+    QTest::addColumn<QVector<int>>("links");
+    QTest::addColumn<int>("speed");
+    const struct {
+        const char *name;
+        const char *file;
+        QVector<int> links;
+    } chains[] = {{"pictures, sound", "chainpicturesfirst.ogg", {0, 440}},
+                  {"sound, pictures", "chainpictureslast.ogg", {440, 0}},
+                  {"sound, pictures, sound", "chainpicturesbetween.ogg", {440, 0, 1320}}};
+    for (const auto &chain : chains)
+        for (const int speed : {100, 300, 800})
+            QTest::addRow("%s at %d %%", chain.name, speed) << QString::fromLatin1(chain.file) << chain.links << speed;
+    QTest::newRow("sound, pictures, sound at 50 %") << QStringLiteral("chainpicturesbetween.ogg")
+                                                    << QVector<int>{440, 0, 1320} << 50;
+}
+
+void TestOggLinks::linksOfPicturesAlonePlayAtEverySpeed()
+{
+    QFETCH(QString, file);
+    QFETCH(QVector<int>, links);
+    QFETCH(int, speed);
+    constexpr double kLink = 2.0;
+    constexpr int kLastPicture = 49;
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the fixture");
+    NumberedPictures pictures;
+    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(qAbs(length - linksLength(file)) <= 0.01, qPrintable(QString::number(length)));
+    QCOMPARE(codecHasVideo(m_player), 1);
+    QCOMPARE(codecHasAudio(m_player), 1);
+    // Played from the start to the end at the speed: the position runs on through every link and the end comes
+    // after the last one.
+    codecSetPlaybackSpeed(m_player, unsigned(speed));
+    QVERIFY(codecPlay(m_player));
+    std::vector<Look> looks;
+    playsOn(m_player, 0, length, speed / 100.0, [&] {
+        looks.push_back({codecGetCurrentTime(m_player) / 1e6, pictures.last(), spectrum(m_player)});
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // A window of the spectrum covers this much of the medium, and ends where it is heard.
+    const double window = 1024.0 / 44100 * speed / 100;
+    for (int link = 0; link < links.size(); ++link) {
+        const double start = link * kLink, end = start + kLink;
+        if (links[link] > 0) {
+            const QString wrong = toneWithin(looks, start + window + 0.1, end - 0.1, links[link]);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("link %1: %2").arg(link + 1).arg(wrong)));
+            continue;
+        }
+        // The pictures run in order with the position through their link, each shown within a little of its
+        // time (a few dropped late at a high speed), the last one to its end.
+        int before = -1;
+        for (const Look &look : looks) {
+            QVERIFY2(look.picture >= before, qPrintable(QStringLiteral("%1 after %2").arg(look.picture).arg(before)));
+            before = look.picture;
+            if (look.position < start + 0.3 || look.position > end - 0.1)
+                continue;
+            const double shown = start + look.picture * 0.04;
+            QVERIFY2(qAbs(shown - look.position) <= 0.3 * std::max(1.0, speed / 100.0),
+                     qPrintable(QStringLiteral("picture %1 at %2 s").arg(look.picture).arg(look.position)));
+        }
+        QCOMPARE(pictures.last(), kLastPicture);
+    }
+}
+
+void TestOggLinks::damagedFilePlaysToTheEndOfItsData_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("tone");
+    // Pages that claim more than the data holds (see the fixtures): the length is about that of the file as made,
+    // and the play runs to the end of the data.
+    QTest::newRow("FLAC, 3 frames with damaged block sizes") << QStringLiteral("flacbadblocks3.ogg") << 440;
+    QTest::newRow("FLAC, 10 frames with damaged block sizes") << QStringLiteral("flacbadblocks10.ogg") << 440;
+    QTest::newRow("Vorbis whose page before the last states 0") << QStringLiteral("vorbiszerobeforeend.ogg") << 880;
+    QTest::newRow("VP8 and Opus whose last pages state a thousand times their position")
+        << QStringLiteral("vp8end1000.ogg") << 440;
+}
+
+void TestOggLinks::damagedFilePlaysToTheEndOfItsData()
+{
+    QFETCH(QString, file);
+    QFETCH(int, tone);
+    const QByteArray path = fixture(file);
+    if (!QFile::exists(QString::fromUtf8(path)))
+        QSKIP("this ffmpeg has no VP8 encoder (libvpx) to make the fixture");
+    const double made = linksLength(file);
+    QVERIFY(made > 0);
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(qAbs(length - made) <= 0.1, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(made)));
+    QCOMPARE(probedLength(path), length);
+    // Its last seconds, played through the damage to the end: the position runs on with the tone and stops at the
+    // length without a leap.
+    const double from = std::max(0.0, length - 3);
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    std::vector<Look> looks;
+    playsOn(m_player, from, length, 1, [&] { looks.push_back({0, -1, spectrum(m_player)}); });
+    if (QTest::currentTestFailed())
+        return;
+    const QString wrong = toneWithin(looks, length - 1.0, length - 0.2, tone);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestOggLinks::largeFileWithoutPositionsPlaysOn()
+{
+    // The sound pages of 4 s of Vorbis at about 400 kb/s repeated past 64 MiB, none stating a granule position.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("large.ogg"));
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+sys.path.insert(0, sys.argv[3])
+import oggpages
+data = bytearray(open(sys.argv[1], 'rb').read())
+pages = oggpages.pages(data)
+heads = [page for page in pages if page.granule == 0]
+sound = [page for page in pages if page.granule != 0]
+with open(sys.argv[2], 'wb') as out:
+    for page in heads:
+        out.write(data[page.at:page.at + page.size])
+    number, written, times = len(heads), 0, 0
+    while written <= 64 << 20:
+        for page in sound:
+            copy = oggpages.Page(bytearray(data[page.at:page.at + page.size]), 0)
+            copy.set(5, '<B', copy.flags & ~oggpages.ENDS)
+            copy.set(18, '<I', number)
+            copy.set_granule(-1)
+            out.write(copy.data)
+            number, written = number + 1, written + copy.size
+        times += 1
+print(times)
+)"), QString::fromUtf8(fixture(QStringLiteral("noisyvorbis.ogg"))), large,
+                                                     QStringLiteral(ZR_SOURCE_DIR "/tests/fixtures")});
+    QVERIFY(python.waitForFinished(120000));
+    QCOMPARE(python.exitCode(), 0);
+    const int times = python.readAllStandardOutput().trimmed().toInt();
+    QVERIFY(QFileInfo(large).size() > qint64(64) << 20);
+    // As long as its sound, each copy a little longer than the 4 s the source's positions trim it to.
+    const QByteArray path = large.toUtf8();
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(length >= times * 4.0 && length <= times * 4.05,
+             qPrintable(QStringLiteral("%1 s for %2 copies of 4 s").arg(length).arg(times)));
+    // Played from the start at 800 % past the 21 s its first mebibyte holds: the sound goes on.
+    codecSetPlaybackSpeed(m_player, 800);
+    QVERIFY(codecPlay(m_player));
+    std::vector<Look> looks;
+    playsOn(m_player, 0, 32, 8, [&] { looks.push_back({0, -1, spectrum(m_player)}); });
+    if (QTest::currentTestFailed())
+        return;
+    const QString wrong = toneWithin(looks, 24, 32, 880);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)

@@ -512,10 +512,10 @@ int TestSubtitles::picturesPlayedWith(const char *file)
         return -1;
     QElapsedTimer timer;
     timer.start();
-    while (codecGetCurrentTime(m_player) < 2500000 && timer.elapsed() < 30000)
+    while (codecGetCurrentTime(m_player) < 2500000 && timer.elapsed() < Long)
         QTest::qWait(1);
     const int from = m_grab.frames();
-    while (!codecIsEndReached(m_player) && timer.elapsed() < 30000)
+    while (!codecIsEndReached(m_player) && timer.elapsed() < Long)
         QTest::qWait(5);
     return codecIsEndReached(m_player) ? m_grab.frames() - from : -1;
 }

@@ -6,6 +6,7 @@
 // window the X server has on top where the pointer is.
 #include "engine/zrqplayobject.h"
 #include "player/playbtnwidget.h"
+#include "player/qmediaplaywindow.h"
 #include "player/qmessageopacityform.h"
 #include "playlist/qhiddendlg.h"
 #include "shell/newmainwindow.h"
@@ -21,7 +22,9 @@
 #include <QX11Info>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -139,6 +142,23 @@ QStringList ours()
     return windows;
 }
 
+// Until the pieces are up and the manager has taken them in; the pointer moves on meanwhile, so that they do not hide
+// at rest.
+bool bringUp(const QPoint &over, const QList<QWidget *> &pieces)
+{
+    int step = 0;
+    const auto up = [&] {
+        if (!movePointer(over + QPoint(++step % 2 * 20, 0)))
+            return false;
+        const QStringList stack = TestWindowManager::stacking();
+        for (QWidget *piece : pieces)
+            if (!piece->isVisible() || !piece->windowHandle()->isExposed() || !stack.contains(id(piece)))
+                return false;
+        return true;
+    };
+    return waitForValue(up, [](bool shown) { return shown; }, Long);
+}
+
 // The windows of the program the manager manages, but the main window, that a taskbar or pager would take for a
 // window of their own, or that are not stacked with the main window: each with what is wrong with it.
 QStringList notParts(const QString &main)
@@ -165,6 +185,36 @@ QStringList notParts(const QString &main)
     return wrong;
 }
 
+// What is wrong with the floating windows as parts of the main window, and with the main window as the active one.
+QStringList partFaults(const QString &main, const QString &when)
+{
+    QStringList faults;
+    for (const QString &fault : notParts(main))
+        faults << when + ": " + fault;
+    const QString active = TestWindowManager::activeWindow();
+    if (active != main)
+        faults << when + ": the active window is " + active + ", not the main window " + main;
+    return faults;
+}
+
+// Until the manager has made one of the windows (the main window, or any of the program's) the active one.
+bool activeOf(const QStringList &windows)
+{
+    const QString active =
+        waitForValue(&TestWindowManager::activeWindow, [&](const QString &now) { return windows.contains(now); }, Long);
+    return windows.contains(active);
+}
+
+// Shown, and made the active window by the manager.
+bool showActive(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, Long))
+        return false;
+    window.activateWindow();
+    return activeOf({id(&window)});
+}
+
 }
 
 class tst_FloatingWindows : public QObject
@@ -175,6 +225,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void partsOfTheMainWindow();
+    void partsAfterQuickShows();
 
 private:
     QTemporaryDir m_dir;
@@ -200,10 +251,8 @@ void tst_FloatingWindows::cleanupTestCase()
 void tst_FloatingWindows::partsOfTheMainWindow()
 {
     NewMainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window, Long));
+    QVERIFY(showActive(window));
     const QString main = id(&window);
-    window.activateWindow();
     window.openPaths({m_dir.filePath("clip.mp4")});
     auto *player = window.findChild<ZRQPlayObject *>();
     QTRY_COMPARE_WITH_TIMEOUT(player->getPlayerState(), PlayState_Playing, Long);
@@ -211,40 +260,12 @@ void tst_FloatingWindows::partsOfTheMainWindow()
     auto *handle = window.findChild<QHiddenDlg *>();
     QVERIFY(bar && handle);
 
-    // Until the pieces are up and the manager has taken them in; the pointer moves on meanwhile, so that they
-    // do not hide at rest.
-    const auto bringUp = [&](const QPoint &over, const QList<QWidget *> &pieces) {
-        int step = 0;
-        const auto up = [&] {
-            if (!movePointer(over + QPoint(++step % 2 * 20, 0)))
-                return false;
-            const QStringList stack = TestWindowManager::stacking();
-            for (QWidget *piece : pieces)
-                if (!piece->isVisible() || !piece->windowHandle()->isExposed() || !stack.contains(id(piece)))
-                    return false;
-            return true;
-        };
-        return waitForValue(up, [](bool shown) { return shown; }, Long);
-    };
     QStringList faults;
-    const auto look = [&](const QString &when) {
-        for (const QString &fault : notParts(main))
-            faults << when + ": " + fault;
-        const QString active = TestWindowManager::activeWindow();
-        if (active != main)
-            faults << when + ": the active window is " + active + ", not the main window " + main;
-    };
+    const auto look = [&](const QString &when) { faults << partFaults(main, when); };
     const auto wholeScreen = [&](const QString &when) {
         for (const QString &other : overMain(window))
             faults << when + ": window " + other + " lies over the full-screen main window";
     };
-    // Until the manager has made the main window (or any of the program's) the active one.
-    const auto activeOf = [&](const QStringList &windows) {
-        const QString active = waitForValue(&TestWindowManager::activeWindow,
-                                            [&](const QString &now) { return windows.contains(now); }, Long);
-        return windows.contains(active);
-    };
-
     QVERIFY(activeOf({main}));
     QVERIFY2(bringUp(window.geometry().center(), {bar, handle}), "the bar and the handle never came up");
     look("in the window");
@@ -328,6 +349,49 @@ void tst_FloatingWindows::partsOfTheMainWindow()
     };
     QVERIFY2(waitForValue(closedByKeys, [](bool closed) { return closed; }, Long),
              "Ctrl+W never closed the clicked notice");
+}
+
+// The bar and the handle hidden and shown again at once, as they are when the main window comes back on screen, over
+// and over; every third time the manager is late, stopped from before the hide until the show is under way, as on a
+// busy machine. After each show, once the manager has handled it, both are on screen as parts of the main window.
+void tst_FloatingWindows::partsAfterQuickShows()
+{
+    NewMainWindow window;
+    QVERIFY(showActive(window));
+    const QString main = id(&window);
+    auto *player = window.findChild<QMediaPlayWindow *>();
+    const QList<QWidget *> pieces{window.findChild<PlayBtnWidget *>(), window.findChild<QHiddenDlg *>()};
+    QVERIFY(player && !pieces.contains(nullptr));
+    QVERIFY2(bringUp(window.geometry().center(), pieces), "the bar and the handle never came up");
+    // As while a menu is up: the timers leave the pieces as they are.
+    player->normalToShow();
+
+    QStringList faults;
+    for (int round = 0; round < 12; ++round) {
+        const bool late = round % 3 == 0;
+        if (late)
+            m_windowManager.pause();
+        for (QWidget *piece : pieces)
+            piece->hide();
+        std::thread resume;
+        if (late)
+            resume = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                m_windowManager.resume();
+            });
+        for (QWidget *piece : pieces)
+            piece->show();
+        if (late)
+            resume.join();
+        QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
+        const QString when = QString("show %1%2").arg(round + 1).arg(late ? ", the manager late" : "");
+        for (const QWidget *piece : pieces)
+            if (!TestWindowManager::viewable(id(piece)))
+                faults << when + ": " + piece->metaObject()->className() + " is not on screen";
+        faults << partFaults(main, when);
+    }
+    player->normalToHide();
+    QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 
 QTEST_MAIN(tst_FloatingWindows)

@@ -31,11 +31,15 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QX11Info>
 #include <QtTest>
+
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class tst_NewMainWindow : public QObject
 {
@@ -187,6 +191,54 @@ private:
     std::atomic<double> m_changedAt{-1};
     std::thread m_thread;
 };
+
+// Sees the window system tell a widget of the place or size it had before.
+class NoticeWatch : public QObject
+{
+public:
+    NoticeWatch(QWidget &widget, const QRect &before) : m_before(before) { widget.installEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->spontaneous() && event->type() == QEvent::Move)
+            m_seen = m_seen || static_cast<QMoveEvent *>(event)->pos() == m_before.topLeft();
+        if (event->spontaneous() && event->type() == QEvent::Resize)
+            m_seen = m_seen || static_cast<QResizeEvent *>(event)->size() == m_before.size();
+        return false;
+    }
+
+private:
+    const QRect m_before;
+    bool m_seen = false;
+};
+
+// The X server's notices of where the child windows were and how large before the program moved them on, as they come
+// on a busy machine after the move: sent again now, and waited for until Qt has handed each to its widget.
+void lateNotices(const QVector<QPair<QWidget *, QRect>> &before)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    std::vector<std::unique_ptr<NoticeWatch>> watches;
+    for (const auto &[child, rect] : before) {
+        // An alien widget has no window of its own to be told of.
+        if (!child->internalWinId())
+            continue;
+        watches.push_back(std::make_unique<NoticeWatch>(*child, rect));
+        xcb_configure_notify_event_t notice = {};
+        notice.response_type = XCB_CONFIGURE_NOTIFY;
+        notice.event = notice.window = xcb_window_t(child->internalWinId());
+        notice.x = int16_t(rect.x());
+        notice.y = int16_t(rect.y());
+        notice.width = uint16_t(rect.width());
+        notice.height = uint16_t(rect.height());
+        xcb_send_event(connection, false, notice.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&notice));
+    }
+    xcb_flush(connection);
+    for (const auto &watch : watches)
+        QTRY_VERIFY_WITH_TIMEOUT(watch->seen(), Long);
+}
 
 }
 
@@ -475,6 +527,7 @@ void tst_NewMainWindow::panelToggle_data()
 
 // Shown: the panel at the right beside the player, the setting "N" and the larger minimum.
 // Hidden: the player takes the width again, the panel slides out and hides, the setting "Y".
+// Either way, the X server's notices of the old places and sizes, coming late, leave the layout as it is.
 void tst_NewMainWindow::panelToggle()
 {
     QFETCH(QSize, start);
@@ -487,9 +540,11 @@ void tst_NewMainWindow::panelToggle()
     auto *list = child<QPlayListDlg>(&window);
     QVERIFY(list->isHidden());
 
+    QVector<QPair<QWidget *, QRect>> before{{player, player->geometry()}, {list, list->geometry()}};
     toggle(window);
     waitForAnimations(window);
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), shownSize, Long);
+    lateNotices(before);
     const int w = shownSize.width();
     const int h = shownSize.height();
     QVERIFY(list->isVisible());
@@ -498,9 +553,11 @@ void tst_NewMainWindow::panelToggle()
     QCOMPARE(window.minimumSize(), QSize(756, 300));
     QCOMPARE(panelSetting(), QString("N"));
 
+    before = {{player, player->geometry()}, {list, list->geometry()}};
     toggle(window);
     waitForAnimations(window);
     QCOMPARE(window.size(), shownSize);
+    lateNotices(before);
     QVERIFY(list->isHidden());
     QCOMPARE(player->geometry(), QRect(4, 26, w - 8, h - 30));
     QCOMPARE(window.minimumSize(), QSize(500, 300));

@@ -1,6 +1,8 @@
 // Runs one file through the codec library as a user would: probes it, opens it, plays a while, seeks, pauses, steps
-// and closes. Prints one line of figures, "key=value" pairs, for the hostile run to judge: lengths, positions, the
-// CPU time spent while paused against the wall time, the memory held, and how long the close took.
+// and closes; at a speed, when one is given, also plays it whole before it closes. Prints one line of figures,
+// "key=value" pairs, for the hostile run to judge: lengths, positions, the CPU time spent while paused against the
+// wall time, the memory held, how long the close took, and of the whole play how long it took and how far the
+// position leapt.
 
 #include "codec/rqcodec.h"
 
@@ -39,6 +41,9 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The longest a whole play at a speed may take, wall seconds: longer chains are not played whole.
+constexpr double kMostWholePlay = 60;
+
 // Waits, polling, until the position reaches `to`, the end comes or `most` seconds pass.
 void playUntil(uint64_t player, uint64_t to, double most)
 {
@@ -57,11 +62,12 @@ int frameCallback(void *, void *)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [SECONDS PLAYED]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [SECONDS PLAYED [SPEED PERCENT]]\n", argv[0]);
         return 2;
     }
     const char *path = argv[1];
     const double played = argc > 2 ? std::atof(argv[2]) : 1.0;
+    const int speed = argc > 3 ? std::atoi(argv[3]) : 100;
     codecGlobalInit(1);
 
     const uint64_t probe = codecCreateProbe(-1);
@@ -105,6 +111,27 @@ int main(int argc, char **argv)
         for (const int direction : {1, 1, 1, -1, -1})
             steps += codecStepFrame(player, direction) ? 1 : 0;
         std::printf(" steps=%d position=%.6f", steps, codecGetCurrentTime(player) / 1e6);
+        const double rate = speed / 100.0;
+        if (speed != 100 && length / 1e6 / rate <= kMostWholePlay) {
+            // From the start to the end: how long it took, and the most the position moved between two reads past
+            // what the time between them allows at the speed.
+            codecSetPlaybackSpeed(player, unsigned(speed));
+            codecSeek(player, 0);
+            codecPlay(player);
+            const Clock::time_point start = Clock::now();
+            Clock::time_point before = start;
+            double position = 0, leap = 0;
+            while (!codecIsEndReached(player) && since(start) < length / 1e6 / rate * 3 + 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const Clock::time_point now = Clock::now();
+                const double at = codecGetCurrentTime(player) / 1e6;
+                leap = std::max(leap, at - position - std::chrono::duration<double>(now - before).count() * rate);
+                position = at;
+                before = now;
+            }
+            std::printf(" speed=%d whole_ended=%d whole_wall=%.3f whole_leap=%.3f", speed, codecIsEndReached(player),
+                        since(start), leap);
+        }
     }
     const Clock::time_point close = Clock::now();
     codecClosePlayer(player);

@@ -9,9 +9,12 @@ each file through the driver (oggdriver: probe, open, play, seek, pause, step, c
 fails on a crash, a sanitizer report, a time-out, a spin while paused (CPU time past half the wall time), memory
 grown past a bound, a close that takes seconds, or a length off from its links' own: where every link, written to a
 file of its own, is readable alone (ffmpeg decodes its sound to the end, ffprobe counts its pictures, with those
-stored as empty packets), the chain as probed and as opened lasts their sum.
+stored as empty packets), the chain as probed and as opened lasts their sum. At a speed (--speed), each chain is also
+played whole from its start, and fails when its end comes before the play has run through its length at that speed,
+or when the position leaps further between two reads than the time between them allows.
 
-    run.py --driver build-asan/bin/oggdriver [--cases 400] [--seed 1] [--jobs 4] [--work DIR] [--keep DIR]
+    run.py --driver build-asan/bin/oggdriver [--cases 400] [--seed 1] [--jobs 4] [--speed 800] [--work DIR]
+           [--keep DIR]
 
 The same seed makes the same cases. The exit status is 0 when every case passed.
 """
@@ -40,6 +43,10 @@ LONG_SECONDS = 3600
 # past the sound its pages state, which a link read alone keeps and the chain drops where its pages tell.
 LENGTH_SLACK = 0.1
 LENGTH_SLACK_PER_LINK = 0.05
+# How much earlier than its length at the speed a whole play may end, and how far the position may move between two
+# reads past what the time between them allows, seconds of the medium.
+EARLY_SLACK = 0.3
+LEAP_SLACK = 0.3
 # Sound rates the library plays; a link of another rate is passed over in the chain, and is not judged.
 RATES = (1000, 768000)
 
@@ -397,6 +404,16 @@ def judge(result, stderr, returncode, timed_out, links, expected):
         faults.append('slow close: %s s' % figures['close'])
     if not timed_out and 'close' not in figures and not faults:
         faults.append('no figures')
+    if figures.get('whole_ended') == '0':
+        faults.append('no end: not ended after %s s of a whole play at %s %%' % (figures['whole_wall'],
+                                                                               figures['speed']))
+    elif 'whole_wall' in figures and 'length' in figures:
+        played = float(figures['whole_wall']) * float(figures['speed']) / 100
+        if played < float(figures['length']) - EARLY_SLACK:
+            faults.append('early end: a whole play at %s %% ended after %.3f s of its %s s' % (
+                figures['speed'], played, figures['length']))
+    if float(figures.get('whole_leap', 0)) > LEAP_SLACK:
+        faults.append('leap: the position leapt %s s ahead of the time played' % figures['whole_leap'])
     if expected is not None:
         slack = LENGTH_SLACK + LENGTH_SLACK_PER_LINK * links
         for key, name in (('probe_length', 'probed'), ('length', 'opened')):
@@ -405,13 +422,13 @@ def judge(result, stderr, returncode, timed_out, links, expected):
     return faults, figures
 
 
-def run_case(driver, path, links):
+def run_case(driver, path, links, speed):
     expected = links_length(links)
     env = dict(os.environ, ZR_AUDIO='null')
     env.setdefault('ASAN_OPTIONS', 'detect_leaks=1')
     env['UBSAN_OPTIONS'] = 'print_stacktrace=1:halt_on_error=0'
     try:
-        done = subprocess.run([driver, path], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+        done = subprocess.run([driver, path, '1', str(speed)], env=env, stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=CASE_TIME_LIMIT)
         stderr = done.stderr.decode(errors='replace')
         return judge(done.stdout.decode(errors='replace'), stderr, done.returncode, False, len(links),
@@ -429,6 +446,8 @@ def main():
     parser.add_argument('--first', type=int, default=0, help='the number of the first case')
     parser.add_argument('--seed', type=int, default=1)
     parser.add_argument('--jobs', type=int, default=max(1, (os.cpu_count() or 2) // 2))
+    parser.add_argument('--speed', type=int, default=100, help='percent; other than 100, each chain is also played '
+                        'whole at it')
     parser.add_argument('--work', help='where the source links are kept between runs (default: a temporary folder)')
     parser.add_argument('--keep', help='a folder to copy the files of failed cases to, with their reports')
     args = parser.parse_args()
@@ -439,14 +458,15 @@ def main():
         os.makedirs(work, exist_ok=True)
         sources = make_sources(work)
         cases = [make_case(n, args.seed, sources, scratch) for n in range(args.first, args.first + args.cases)]
-        failed, totals, long, measured = 0, {}, [], 0
+        failed, totals, long, measured, measured_early = 0, {}, [], 0, 0
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            runs = pool.map(lambda case: run_case(args.driver, case[0], case[2]), cases)
+            runs = pool.map(lambda case: run_case(args.driver, case[0], case[2], args.speed), cases)
             for (path, story, _), (faults, figures, stderr, expected) in zip(cases, runs):
                 kinds = sorted({fault.split(':')[0] for fault in faults})
                 for kind in kinds or ['passed']:
                     totals[kind] = totals.get(kind, 0) + 1
                 measured += expected is not None
+                measured_early += expected is not None and 'early end' in kinds
                 line = '%s %s: %s | length %s, probed %s, links %s, highest %s, paused CPU %s s, memory %s -> %s MB' % (
                     os.path.basename(path), 'FAILED' if faults else 'ok', story, figures.get('length', '-'),
                     figures.get('probe_length', '-'), '-' if expected is None else '%.3f' % expected,
@@ -463,8 +483,9 @@ def main():
                         with open(os.path.join(args.keep, os.path.basename(path) + '.txt'), 'w') as report:
                             report.write(line + '\n' + '\n'.join(faults) + '\n\n' + stderr)
         print('hostile_ogg: %d cases from seed %d, %d failed; %s; %d with every link readable alone, their length '
-              'judged; %d played as longer than an hour%s' % (
+              'judged%s; %d played as longer than an hour%s' % (
                   len(cases), args.seed, failed, ', '.join('%s %d' % item for item in sorted(totals.items())), measured,
+                  ', %d of them ending early at %d %%' % (measured_early, args.speed) if args.speed != 100 else '',
                   len(long), ' (%s)' % ' '.join(long) if long else ''))
         return 1 if failed else 0
     finally:
