@@ -239,7 +239,8 @@ void AudioOutput::keepDevice()
         }
         auto until = std::chrono::steady_clock::time_point::max();
         if (m_awaitServer && !m_paused) {
-            if (now >= m_retryAt) {
+            // A server that answers late (it was stopped, or busy starting) is not left waiting for the next try.
+            if (now >= m_retryAt || m_server->answered()) {
                 tryDevice(lock, false);
                 continue;
             }

@@ -25,7 +25,7 @@ namespace rq {
 // usable device (ZR_AUDIO=null, no driver, no device, a server that does not answer) a silent sink of its own takes
 // the samples instead; then the clock keeps to the wall clock, and the sink lets go of the sound the clock has
 // passed. A server that goes away or stops taking sound leaves the sink playing, and is tried again each second
-// while playing, and at each play; once it answers the sound goes on there from the position then. A device paused
+// while playing, at each play, and as soon as a connection it did not answer in time is answered; once it answers the sound goes on there from the position then. A device paused
 // for a while is closed, so that a paused player costs the sound system nothing (SDL would feed it silence), and
 // opened again to play. Devices are opened by a keeper thread of the output's own, outside the lock the calls take:
 // no call waits for a server, and the open waits for the first device no longer than a server is given to answer.

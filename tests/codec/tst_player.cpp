@@ -471,6 +471,7 @@ private slots:
     void playerStartedWithoutAServerGetsItsSound();
     void serverThatNeverAnswersHoldsNoCall_data();
     void serverThatNeverAnswersHoldsNoCall();
+    void lateAnswerTakenAtOnce();
     void soundComesBackAfterAServerKilledAndStopped_data();
     void soundComesBackAfterAServerKilledAndStopped();
     void stoppedServerLetsPicturesRunOn_data();
@@ -2411,6 +2412,33 @@ void TestPlayer::serverThatNeverAnswersHoldsNoCall()
     qInfo("heard %.2f s after the server ran again", returned);
     QVERIFY2(returned >= 0 && returned < 5, qPrintable(QStringLiteral("heard %1 s after the server ran again").arg(returned)));
     QCOMPARE(watch.mostBack, qint64(0));
+}
+
+// A server stopped under a player that opens and plays: the open gives up on it within 2 s, and so does the try the
+// play makes at once, which ends 2 s later; the server then runs again while the output waits a second for its next
+// try. The connection it waited on is answered then, and the sound goes to the server at once, not a second later.
+void TestPlayer::lateAnswerTakenAtOnce()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(own.server.start());
+    own.server.signal(SIGSTOP);
+    const auto goOn = qScopeGuard([&] { own.server.signal(SIGCONT); });
+    QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(codecPlay(m_player));
+    // Past the end of the play's try, well before the next one.
+    PositionWatch watch{m_player};
+    watch.runFor(int(2300 - timer.elapsed()));
+    own.server.signal(SIGCONT);
+    timer.start();
+    QVERIFY(watch.until([] { return soundServerStreams() == 1; }, 20000));
+    const qint64 took = timer.elapsed();
+    qInfo("on the server %lld ms after it ran again", took);
+    QVERIFY2(took < 600, qPrintable(QStringLiteral("on the server %1 ms after it ran again").arg(took)));
 }
 
 // A player closed as its server is killed; the server started again, the next player opened at once and played for
