@@ -25,9 +25,8 @@
 #include "codec/rqcodec.h"
 #include "tests/codec/monitorrecorder.h"
 #include "mpvtct.h"
+#include "serversignal.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -86,26 +85,6 @@ struct PositionWatch {
         stoodFor = 0;
     }
 };
-
-// Sends a signal to each process of the server whose pid file in the folder matches the program's name.
-void signalServer(const std::string &folder, const std::string &program, int number)
-{
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    const std::string pattern = program + ".pid";
-    while (dirent *entry = readdir(dir)) {
-        if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0)
-            continue;
-        if (FILE *file = std::fopen((folder + "/" + entry->d_name).c_str(), "r")) {
-            long pid = 0;
-            if (std::fscanf(file, "%ld", &pid) == 1 && pid > 0)
-                kill(pid_t(pid), number);
-            std::fclose(file);
-        }
-    }
-    closedir(dir);
-}
 
 // Seconds from now until the sink's monitor hears 0.2 s of sound, while look() runs every millisecond; -1 when it
 // does not within 20 s.
