@@ -200,6 +200,11 @@ void AudioOutput::tryDevice(std::unique_lock<std::mutex> &lock, bool orSdl)
         return;
     }
     if (answer == PulseDevice::Answer::Opened || sdl.id) {
+        // The SDL device taken while no server ran gives way to the server.
+        if (m_output == Output::Sdl) {
+            SDL_CloseAudioDevice(m_device);
+            m_device = 0;
+        }
         m_sink.reset();
         m_output = Output::None;
     }
@@ -215,7 +220,8 @@ void AudioOutput::tryDevice(std::unique_lock<std::mutex> &lock, bool orSdl)
     }
     if (m_output == Output::None)
         playSilently();
-    m_awaitServer = m_output == Output::Silent;
+    // Silent, or on SDL for want of a server: the server is tried again.
+    m_awaitServer = m_output != Output::Server;
     m_retryAt = std::chrono::steady_clock::now() + kRetry;
 }
 

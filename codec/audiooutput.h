@@ -25,7 +25,9 @@ namespace rq {
 // usable device (ZR_AUDIO=null, no driver, no device, a server that does not answer) a silent sink of its own takes
 // the samples instead; then the clock keeps to the wall clock, and the sink lets go of the sound the clock has
 // passed. A server that goes away or stops taking sound leaves the sink playing, and is tried again each second
-// while playing, at each play, and as soon as a connection it did not answer in time is answered; once it answers the sound goes on there from the position then. A device paused
+// while playing, at each play, and as soon as a connection it did not answer in time is answered; so is a server
+// that was not there when an SDL device was taken instead. Once it answers the sound goes on there from the position
+// then. A device paused
 // for a while is closed, so that a paused player costs the sound system nothing (SDL would feed it silence), and
 // opened again to play. Devices are opened by a keeper thread of the output's own, outside the lock the calls take:
 // no call waits for a server, and the open waits for the first device no longer than a server is given to answer.
@@ -91,7 +93,7 @@ private:
     Output m_output = Output::None;
     // The keeper opens the first device.
     bool m_opening = false;
-    // Silent for want of a sound server, which is tried again at m_retryAt.
+    // Silent, or on an SDL device, for want of a sound server, which is tried again at m_retryAt.
     bool m_awaitServer = false;
     std::chrono::steady_clock::time_point m_retryAt;
     bool m_closing = false;

@@ -2311,18 +2311,27 @@ void TestPlayer::soundComesBackWithItsServer()
 
 void TestPlayer::playerStartedWithoutAServerGetsItsSound_data()
 {
-    QTest::addColumn<bool>("nextFile");
-    QTest::newRow("next play") << false;
-    QTest::newRow("next file") << true;
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("sdlDevice");
+    QTest::newRow("next play") << QStringLiteral("play") << false;
+    QTest::newRow("next file") << QStringLiteral("file") << false;
+    QTest::newRow("playing on") << QStringLiteral("on") << false;
+    // SDL's dummy driver stands for a device of the machine's own (ALSA's), which SDL finds where no server runs.
+    QTest::newRow("next play, on an SDL device meanwhile") << QStringLiteral("play") << true;
+    QTest::newRow("playing on, on an SDL device meanwhile") << QStringLiteral("on") << true;
 }
 
-// A player opened and played while no server runs plays silently; once one runs, the next play, or the next file,
-// is heard.
+// A player opened and played while no server runs plays silently, or on a device SDL finds; once a server runs, the
+// next play, the next file, or the play going on, is heard there.
 void TestPlayer::playerStartedWithoutAServerGetsItsSound()
 {
-    QFETCH(bool, nextFile);
+    QFETCH(QString, then);
+    QFETCH(bool, sdlDevice);
     if (soundServerStreams() < 0)
         QSKIP("this runs with a sound server");
+    if (sdlDevice)
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    const auto noDriver = qScopeGuard([] { qunsetenv("SDL_AUDIODRIVER"); });
     OwnServer own(m_player);
     QVERIFY(!own.clip.isEmpty());
     PositionWatch watch{m_player};
@@ -2331,11 +2340,10 @@ void TestPlayer::playerStartedWithoutAServerGetsItsSound()
     QVERIFY(own.server.start());
     MonitorRecorder monitor;
     QVERIFY(monitor.recording());
-    if (nextFile) {
+    if (then == QLatin1String("file"))
         QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
-    } else {
+    else if (then == QLatin1String("play"))
         QVERIFY(codecPause(m_player));
-    }
     const auto played = MonitorRecorder::Clock::now();
     QVERIFY(codecPlay(m_player));
     QVERIFY(watch.until([&] { return monitor.heardSince(played) >= 0.2; }, 20000));
@@ -2446,11 +2454,14 @@ void TestPlayer::lateAnswerTakenAtOnce()
 // before.
 void TestPlayer::soundComesBackAfterAServerKilledAndStopped_data()
 {
-    QTest::addColumn<bool>("inItsStart");
-    QTest::newRow("stopped once it answers") << false;
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("stopped once it answers") << QStringLiteral("answering");
     // PipeWire's service starts in steps that a stop of the processes there so far would not hold.
     if (qgetenv("ZR_TEST_SOUND") != "pipewire")
-        QTest::newRow("stopped in its start") << true;
+        QTest::newRow("stopped in its start") << QStringLiteral("in its start");
+    // Opened before the server takes connections, the player takes a device SDL finds (SDL's dummy driver stands for
+    // the machine's own); the server is stopped once it answers.
+    QTest::newRow("opened before it answers, on an SDL device meanwhile") << QStringLiteral("before");
 }
 
 // A player closed as its server is killed; the server started again and the next medium opened at once, played on
@@ -2458,9 +2469,12 @@ void TestPlayer::soundComesBackAfterAServerKilledAndStopped_data()
 // go: the sound comes back.
 void TestPlayer::soundComesBackAfterAServerKilledAndStopped()
 {
-    QFETCH(bool, inItsStart);
+    QFETCH(QString, opened);
     if (soundServerStreams() < 0)
         QSKIP("this runs with a sound server");
+    if (opened == QLatin1String("before"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    const auto noDriver = qScopeGuard([] { qunsetenv("SDL_AUDIODRIVER"); });
     OwnServer own(m_player);
     PrivateSoundServer &server = own.server;
     QVERIFY(!own.clip.isEmpty());
@@ -2473,7 +2487,7 @@ void TestPlayer::soundComesBackAfterAServerKilledAndStopped()
 
     const auto goOn = qScopeGuard([&] { server.signal(SIGCONT); });
     watch.highest = 0;
-    if (inItsStart) {
+    if (opened == QLatin1String("in its start")) {
         QVERIFY(server.launch());
         const QString started = own.dir.filePath(QStringLiteral("server/pulseaudio.pid"));
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 20000));
@@ -2482,6 +2496,10 @@ void TestPlayer::soundComesBackAfterAServerKilledAndStopped()
         QTest::qSleep(50);
         server.signal(SIGSTOP);
         QVERIFY(watch.until([&] { return codecGetCurrentTime(m_player) >= 1000000; }, 20000));
+    } else if (opened == QLatin1String("before")) {
+        QVERIFY(own.playFor(watch));
+        QVERIFY(server.start());
+        server.signal(SIGSTOP);
     } else {
         QVERIFY(server.start());
         QVERIFY(own.playFor(watch));
