@@ -10,6 +10,7 @@
 #include "tests/codec/monitorrecorder.h"
 #include "serversignal.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,16 +31,38 @@ double now() { return MonitorRecorder::seconds(Clock::now()); }
 
 void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// The server's script, started and not waited for; its pid files are removed first.
+// The server's script, started and not waited for, in a home of its own; its pid files are removed first.
 pid_t launch(const std::string &script, const std::string &kind, const std::string &folder)
 {
     std::system(("rm -f '" + folder + "'/*.pid").c_str());
     const pid_t pid = fork();
     if (pid == 0) {
+        setenv("HOME", (folder + "/home").c_str(), 1);
         execl("/bin/bash", "bash", script.c_str(), kind.c_str(), folder.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     return pid;
+}
+
+// Ends what a killed server left running (a session manager's bus outlives its killed parent), found by its home.
+void endLeftovers(const std::string &folder)
+{
+    const std::string home = "HOME=" + folder + "/home";
+    DIR *dir = opendir("/proc");
+    if (!dir)
+        return;
+    while (dirent *entry = readdir(dir)) {
+        const long pid = std::atol(entry->d_name);
+        std::ifstream environ("/proc/" + std::string(entry->d_name) + "/environ");
+        std::string variable;
+        while (pid > 0 && std::getline(environ, variable, '\0')) {
+            if (variable == home) {
+                kill(pid_t(pid), SIGKILL);
+                break;
+            }
+        }
+    }
+    closedir(dir);
 }
 
 bool answers() { return std::system("pactl info 2>/dev/null | grep -qx 'Default Sink: out'") == 0; }
@@ -148,6 +172,7 @@ int main(int argc, char **argv)
             player = codecCreatePlayer(-1);
         }
         waitpid(server, nullptr, 0);
+        endLeftovers(folder);
         sleepFor(pause);
         if (openAfterLaunch < 0) {
             openAndPlay(player, clip);
@@ -197,5 +222,6 @@ int main(int argc, char **argv)
     codecDestroyPlayer(second);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    endLeftovers(folder);
     return within10 + gone == rounds ? 0 : 1;
 }
