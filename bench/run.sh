@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every benchmark. ZR_BENCH_QUICK=1 makes the codec comparison short and
 # ZR_BENCH_UPDATE=1 puts its tables into bench/RESULTS.md (see bench/codec/compare_run.sh). The lip-sync bench
-# beside mpv takes about three quarters of an hour: it runs only with ZR_BENCH_LIPSYNC=1 (see bench/lipsync/run.sh).
+# beside mpv, with the resume after a pause, takes about three quarters of an hour: it runs only with ZR_BENCH_LIPSYNC=1
+# (see bench/lipsync/run.sh and resume.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/build.sh"

@@ -22,8 +22,8 @@ constexpr auto kOpenWait = std::chrono::milliseconds(2500);
 constexpr double kMostSoundWait = 1.0;
 }
 
-AudioOutput::AudioOutput(FrameQueue &chunks, SyncState &sync, SpectrumAnalyser &spectrum)
-    : m_chunks(chunks), m_sync(sync), m_spectrum(spectrum)
+AudioOutput::AudioOutput(SyncState &sync, SpectrumAnalyser &spectrum)
+    : m_sync(sync), m_spectrum(spectrum)
 {
 }
 
@@ -200,6 +200,11 @@ void AudioOutput::tryDevice(std::unique_lock<std::mutex> &lock, bool orSdl)
         return;
     }
     if (answer == PulseDevice::Answer::Opened || sdl.id) {
+        // The SDL device taken while no server ran gives way to the server.
+        if (m_output == Output::Sdl) {
+            SDL_CloseAudioDevice(m_device);
+            m_device = 0;
+        }
         m_sink.reset();
         m_output = Output::None;
     }
@@ -215,7 +220,8 @@ void AudioOutput::tryDevice(std::unique_lock<std::mutex> &lock, bool orSdl)
     }
     if (m_output == Output::None)
         playSilently();
-    m_awaitServer = m_output == Output::Silent;
+    // Silent, or on SDL for want of a server: the server is tried again.
+    m_awaitServer = m_output != Output::Server;
     m_retryAt = std::chrono::steady_clock::now() + kRetry;
 }
 
@@ -239,7 +245,8 @@ void AudioOutput::keepDevice()
         }
         auto until = std::chrono::steady_clock::time_point::max();
         if (m_awaitServer && !m_paused) {
-            if (now >= m_retryAt) {
+            // A server that answers late (it was stopped, or busy starting) is not left waiting for the next try.
+            if (now >= m_retryAt || m_server->answered()) {
                 tryDevice(lock, false);
                 continue;
             }
@@ -290,6 +297,15 @@ void AudioOutput::locked(const std::function<void()> &f)
     }
 }
 
+void AudioOutput::attach(FrameQueue *chunks)
+{
+    locked([&] {
+        m_chunks = chunks;
+        m_current = FrameQueue::Entry();
+        m_hasCurrent = false;
+    });
+}
+
 void AudioOutput::checkDevice()
 {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
@@ -335,7 +351,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
     bool starved = false;
     while (!m_sync.paused && written < length) {
         if (!m_hasCurrent) {
-            if (!m_chunks.pop(m_current)) {
+            if (!m_chunks || !m_chunks->pop(m_current)) {
                 starved = true;
                 break;
             }

@@ -25,14 +25,16 @@ namespace rq {
 // usable device (ZR_AUDIO=null, no driver, no device, a server that does not answer) a silent sink of its own takes
 // the samples instead; then the clock keeps to the wall clock, and the sink lets go of the sound the clock has
 // passed. A server that goes away or stops taking sound leaves the sink playing, and is tried again each second
-// while playing, and at each play; once it answers the sound goes on there from the position then. A device paused
+// while playing, at each play, and as soon as a connection it did not answer in time is answered; so is a server
+// that was not there when an SDL device was taken instead. Once it answers the sound goes on there from the position
+// then. A device paused
 // for a while is closed, so that a paused player costs the sound system nothing (SDL would feed it silence), and
 // opened again to play. Devices are opened by a keeper thread of the output's own, outside the lock the calls take:
 // no call waits for a server, and the open waits for the first device no longer than a server is given to answer.
 class AudioOutput
 {
 public:
-    AudioOutput(FrameQueue &chunks, SyncState &sync, SpectrumAnalyser &spectrum);
+    AudioOutput(SyncState &sync, SpectrumAnalyser &spectrum);
     ~AudioOutput();
     AudioOutput(const AudioOutput &) = delete;
     AudioOutput &operator=(const AudioOutput &) = delete;
@@ -40,6 +42,11 @@ public:
     // alone: no pictures go with the sound, so larger buffers may keep the device's thread asleep longer.
     bool open(int rate, const std::string &device, bool alone);
     void close();
+    // Takes its sound from chunks from now on; none (null) while the pipeline is built anew. The device, and what
+    // was found of the sound server, stay: a pipeline built anew (another track or program) plays on them at
+    // once, at the rate the device was opened with.
+    void attach(FrameQueue *chunks);
+    int rate() const { return m_rate; }
     void setPaused(bool paused);
     // Runs f while the callback cannot run.
     void locked(const std::function<void()> &f);
@@ -75,7 +82,6 @@ private:
     // times a second: the level bars' spectrum follows the sound heard within the buffers, not their edges.
     int bufferSamples() const;
 
-    FrameQueue &m_chunks;
     SyncState &m_sync;
     SpectrumAnalyser &m_spectrum;
     // Guards the devices against the keeper's thread.
@@ -87,7 +93,7 @@ private:
     Output m_output = Output::None;
     // The keeper opens the first device.
     bool m_opening = false;
-    // Silent for want of a sound server, which is tried again at m_retryAt.
+    // Silent, or on an SDL device, for want of a sound server, which is tried again at m_retryAt.
     bool m_awaitServer = false;
     std::chrono::steady_clock::time_point m_retryAt;
     bool m_closing = false;
@@ -100,7 +106,8 @@ private:
     bool m_alone = false;
     int m_rate = 0;
     double m_latency = 0;  // seconds between filling a buffer and hearing its first sample
-    // Touched by the callback only.
+    // Touched by the callback, and by attach() while the callback cannot run.
+    FrameQueue *m_chunks = nullptr;
     FrameQueue::Entry m_current;
     // The seek serial of the sound the spectrum holds.
     int m_spectrumSerial = -1;

@@ -53,8 +53,10 @@ template <typename F>
 void AudioProcessor::change(F f)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const Settings before = m_settings;
     f(m_settings);
-    ++m_generation;
+    if (!(m_settings == before))
+        ++m_generation;
 }
 
 void AudioProcessor::setSpeed(int percent)

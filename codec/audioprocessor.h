@@ -13,18 +13,25 @@ namespace rq {
 // stages) and peaking bands with enough headroom that the loudest band cannot clip. Settings come from any
 // thread; push() runs on the audio decoding thread, on interleaved signed 16-bit stereo, and rebuilds its
 // graph between chunks when the settings change or the stamps leap over a gap, letting the old graph's samples out
-// first.
+// first. Settings given as they are in force rebuild nothing.
 class AudioProcessor
 {
 public:
     struct Band {
         double frequency = 0;  // Hz
         double gain = 0;       // dB
+
+        bool operator==(const Band &o) const { return frequency == o.frequency && gain == o.gain; }
     };
     struct Settings {
         int speed = 100;        // percent, 20..800
         int ratePercent = 0;    // as sent with the speed; 0 keeps the pitch
         std::vector<Band> bands;
+
+        bool operator==(const Settings &o) const
+        {
+            return speed == o.speed && ratePercent == o.ratePercent && bands == o.bands;
+        }
     };
     // Sound on its way to the device: pts is the medium's position of its first sample and duration the
     // medium time it covers, which differs from its playing time when the speed is not 100.

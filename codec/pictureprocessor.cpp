@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -21,18 +22,30 @@ int evenDown(double v)
 
 }
 
-template <typename F>
-void PictureProcessor::change(F f)
+bool PictureProcessor::Settings::operator==(const Settings &o) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    f(m_settings);
-    ++m_generation;
+    return std::tie(cropX, cropY, cropWidth, cropHeight, aspectNum, aspectDen, rotation, mirror, brightness, contrast,
+                    saturation, hue)
+           == std::tie(o.cropX, o.cropY, o.cropWidth, o.cropHeight, o.aspectNum, o.aspectDen, o.rotation, o.mirror,
+                       o.brightness, o.contrast, o.saturation, o.hue);
 }
 
-void PictureProcessor::setCrop(double x, double y, double width, double height)
+template <typename F>
+bool PictureProcessor::change(F f)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Settings before = m_settings;
+    f(m_settings);
+    if (m_settings == before)
+        return false;
+    ++m_generation;
+    return true;
+}
+
+bool PictureProcessor::setCrop(double x, double y, double width, double height)
 {
     auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
-    change([&](Settings &s) {
+    return change([&](Settings &s) {
         s.cropX = unit(x);
         s.cropY = unit(y);
         s.cropWidth = std::isfinite(width) && width > 0 ? std::min(width, 1.0) : 1.0;
@@ -40,45 +53,45 @@ void PictureProcessor::setCrop(double x, double y, double width, double height)
     });
 }
 
-void PictureProcessor::setOutputAspect(unsigned num, unsigned den)
+bool PictureProcessor::setOutputAspect(unsigned num, unsigned den)
 {
-    change([&](Settings &s) {
+    return change([&](Settings &s) {
         const bool set = num && den;
         s.aspectNum = set ? num : 0;
         s.aspectDen = set ? den : 0;
     });
 }
 
-void PictureProcessor::setRotation(int degrees)
+bool PictureProcessor::setRotation(int degrees)
 {
     // Quarter turns only; anything between rounds to the nearest.
     const int quarter = int(std::lround((((degrees % 360) + 360) % 360) / 90.0)) % 4;
-    change([&](Settings &s) { s.rotation = quarter * 90; });
+    return change([&](Settings &s) { s.rotation = quarter * 90; });
 }
 
-void PictureProcessor::setMirror(bool mirror)
+bool PictureProcessor::setMirror(bool mirror)
 {
-    change([&](Settings &s) { s.mirror = mirror; });
+    return change([&](Settings &s) { s.mirror = mirror; });
 }
 
-void PictureProcessor::setBrightness(int value)
+bool PictureProcessor::setBrightness(int value)
 {
-    change([&](Settings &s) { s.brightness = std::clamp(value, -255, 255); });
+    return change([&](Settings &s) { s.brightness = std::clamp(value, -255, 255); });
 }
 
-void PictureProcessor::setContrast(int value)
+bool PictureProcessor::setContrast(int value)
 {
-    change([&](Settings &s) { s.contrast = std::clamp(value, 0, 300); });
+    return change([&](Settings &s) { s.contrast = std::clamp(value, 0, 300); });
 }
 
-void PictureProcessor::setSaturation(int value)
+bool PictureProcessor::setSaturation(int value)
 {
-    change([&](Settings &s) { s.saturation = std::clamp(value, 0, 200); });
+    return change([&](Settings &s) { s.saturation = std::clamp(value, 0, 200); });
 }
 
-void PictureProcessor::setHue(int degrees)
+bool PictureProcessor::setHue(int degrees)
 {
-    change([&](Settings &s) { s.hue = std::clamp(degrees, -180, 180); });
+    return change([&](Settings &s) { s.hue = std::clamp(degrees, -180, 180); });
 }
 
 PictureProcessor::Settings PictureProcessor::settings() const

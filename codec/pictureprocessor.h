@@ -23,16 +23,19 @@ public:
         int contrast = 100;    // 0..300 percent
         int saturation = 100;  // 0..200 percent
         int hue = 0;           // -180..180 degrees
+
+        bool operator==(const Settings &o) const;
     };
 
-    void setCrop(double x, double y, double width, double height);
-    void setOutputAspect(unsigned num, unsigned den);
-    void setRotation(int degrees);
-    void setMirror(bool mirror);
-    void setBrightness(int value);
-    void setContrast(int value);
-    void setSaturation(int value);
-    void setHue(int degrees);
+    // Each setter answers whether it changed anything: settings given as they are in force rebuild nothing.
+    bool setCrop(double x, double y, double width, double height);
+    bool setOutputAspect(unsigned num, unsigned den);
+    bool setRotation(int degrees);
+    bool setMirror(bool mirror);
+    bool setBrightness(int value);
+    bool setContrast(int value);
+    bool setSaturation(int value);
+    bool setHue(int degrees);
     Settings settings() const;
 
     // The processed picture; a new reference to the same picture when every setting is neutral.
@@ -42,7 +45,7 @@ public:
     static std::string chainFor(const Settings &s, int width, int height);
 
 private:
-    template <typename F> void change(F f);
+    template <typename F> bool change(F f);
 
     mutable std::mutex m_mutex;
     Settings m_settings;

@@ -79,13 +79,15 @@ bool Player::openDisc(const std::string &path)
     return true;
 }
 
-bool Player::openLocked(MediaSource source)
+bool Player::openLocked(MediaSource source, bool keepSound)
 {
-    closeLocked();
+    closeLocked(keepSound);
     auto input = std::make_unique<MediaInput>();
     const auto found = [this](int64_t micros, bool final, bool chained) { lengthFound(micros, final, chained); };
-    if (!input->open(std::move(source), &m_abort, found))
+    if (!input->open(std::move(source), &m_abort, found)) {
+        m_audio.reset();
         return false;
+    }
     m_input = std::move(input);
     m_sync.shownPictures = 0;
     m_sync.repeatedPictures = 0;
@@ -123,11 +125,11 @@ void Player::close()
     closeLocked();
 }
 
-void Player::closeLocked()
+void Player::closeLocked(bool keepSound)
 {
     m_open = false;
     m_abort = true;
-    stopPipeline();
+    stopPipeline(keepSound);
     m_scanner.reset();
     m_input.reset();
     m_disc.reset();
@@ -215,14 +217,23 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
         }
     }
     if (AVStream *st = m_input->stream(audioIndex)) {
-        const int rate = std::min(st->codecpar->sample_rate, AudioDecoder::kMostOutputRate);
+        // A device kept from the pipeline before plays on at its own rate.
+        const int rate = m_audio ? m_audio->rate() : std::min(st->codecpar->sample_rate, AudioDecoder::kMostOutputRate);
         auto decoder = std::make_unique<AudioDecoder>(*m_audioPackets, *m_audioFrames, m_sync, rate, m_sound);
-        auto output = std::make_unique<AudioOutput>(*m_audioFrames, m_sync, m_spectrum);
-        if (decoder->open(st, m_input->startTime(), threads) && output->open(rate, m_audioDevice, !m_videoDecoder)) {
-            m_audioDecoder = std::move(decoder);
-            m_audio = std::move(output);
+        if (decoder->open(st, m_input->startTime(), threads)) {
+            if (!m_audio) {
+                auto output = std::make_unique<AudioOutput>(m_sync, m_spectrum);
+                if (output->open(rate, m_audioDevice, !m_videoDecoder))
+                    m_audio = std::move(output);
+            }
+            if (m_audio) {
+                m_audio->attach(m_audioFrames.get());
+                m_audioDecoder = std::move(decoder);
+            }
         }
     }
+    if (!m_audioDecoder)
+        m_audio.reset();
     m_hasVideo = bool(m_videoDecoder);
     m_hasAudio = bool(m_audioDecoder);
     if (!m_videoDecoder && !m_audioDecoder)
@@ -271,7 +282,7 @@ bool Player::startPipeline(double position, bool paused, bool seekFirst)
     return true;
 }
 
-void Player::stopPipeline()
+void Player::stopPipeline(bool keepSound)
 {
     for (PacketQueue *queue : {m_videoPackets.get(), m_audioPackets.get()})
         if (queue)
@@ -280,7 +291,10 @@ void Player::stopPipeline()
         if (queue)
             queue->abort();
     m_demuxer.reset();
-    m_audio.reset();
+    if (keepSound && m_audio)
+        m_audio->attach(nullptr);
+    else
+        m_audio.reset();
     m_videoDecoder.reset();
     m_audioDecoder.reset();
     m_subtitleDecoder.reset();
@@ -303,29 +317,30 @@ void Player::stopPipeline()
 bool Player::selectProgram(int index)
 {
     const std::unique_lock<std::mutex> lock = lockOperations(true);
-    if (!lock)
+    if (!lock || !m_open)
         return false;
+    const bool paused = m_sync.paused;
     if (m_disc) {
         // A title is a medium of its own: open it in place, keeping play or pause.
         const std::shared_ptr<DvdDisc> disc = m_disc;
         std::optional<MediaSource> title = disc->titleSource(index);
-        const bool paused = m_sync.paused;
-        if (!m_open || !title || !openLocked(std::move(*title)))
+        if (!title)
+            return false;
+        setPausedLocked(true);
+        if (!openLocked(std::move(*title), true))
             return false;
         m_disc = disc;
-        setPausedLocked(paused);
-        return true;
+    } else {
+        if (index < 0 || index >= std::max(1, m_input->programCount()))
+            return false;
+        setPausedLocked(true);
+        stopPipeline(true);
+        if (!m_input->selectProgram(index) || !startPipeline(0, true, true)) {
+            closeLocked();
+            return false;
+        }
     }
-    if (!m_open || index < 0 || index >= std::max(1, m_input->programCount()))
-        return false;
-    const bool paused = m_sync.paused;
-    stopPipeline();
-    m_open = false;
-    if (!m_input->selectProgram(index) || !startPipeline(0, paused, true)) {
-        closeLocked();
-        return false;
-    }
-    m_open = true;
+    setPausedLocked(paused);
     return true;
 }
 
@@ -347,14 +362,14 @@ bool Player::selectAudioTrack(int index)
 bool Player::restartWith(const std::function<bool()> &change)
 {
     const bool paused = m_sync.paused;
+    // The clock stands from the place taken, where the new pipeline starts: the position never goes back.
+    setPausedLocked(true);
     const double position = currentTime() / 1e6;
-    stopPipeline();
-    m_open = false;
+    stopPipeline(true);
     if (!change() || !startPipeline(position, true, true)) {
         closeLocked();
         return false;
     }
-    m_open = true;
     // Played on only from the picture where it stopped, shown again, so that the clock does not run ahead of
     // the pictures of the new pipeline.
     if (m_presenter)

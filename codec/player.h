@@ -104,12 +104,14 @@ public:
 
 private:
     std::unique_lock<std::mutex> lockOperations(bool stopsThreads = false);
-    bool openLocked(MediaSource source);
+    // keepSound: the sound device plays on into the pipeline built next (another title, program or track), so that
+    // a switch waits for no sound server.
+    bool openLocked(MediaSource source, bool keepSound = false);
     // The medium's length as it is found, at the open and after, on the thread that finds it.
     void lengthFound(int64_t micros, bool final, bool chained);
     bool startPipeline(double position, bool paused, bool seekFirst);
-    void stopPipeline();
-    void closeLocked();
+    void stopPipeline(bool keepSound = false);
+    void closeLocked(bool keepSound = false);
     // Stops the pipeline, runs change and starts again where it was, playing or paused.
     bool restartWith(const std::function<bool()> &change);
     // A backward step's seek keeps the step cache and fills it; `first`, if any, is shown before what the

@@ -35,7 +35,8 @@ double steadyNow()
 }
 }
 
-PulseDevice::PulseDevice(Fill fill, std::function<void()> lost) : m_fill(std::move(fill)), m_onLost(std::move(lost))
+PulseDevice::PulseDevice(Fill fill, std::function<void()> changed)
+    : m_fill(std::move(fill)), m_changed(std::move(changed))
 {
     m_loop = pa_threaded_mainloop_new();
     m_running = m_loop && pa_threaded_mainloop_start(m_loop) == 0;
@@ -145,6 +146,7 @@ PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::strin
     // A stream still to be made cannot be taken back but with its connection: the server would make it later.
     if (answer == Answer::NoAnswer && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         dropContext();
+    m_answered = false;
     pa_threaded_mainloop_unlock(m_loop);
     return answer;
 }
@@ -212,9 +214,15 @@ void PulseDevice::cancel()
     pa_threaded_mainloop_unlock(m_loop);
 }
 
-void PulseDevice::contextChanged(pa_context *, void *self)
+void PulseDevice::contextChanged(pa_context *context, void *self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseDevice *>(self)->m_loop, 0);
+    auto *device = static_cast<PulseDevice *>(self);
+    pa_threaded_mainloop_signal(device->m_loop, 0);
+    // An open waiting on it clears this as it ends; otherwise the connection it gave up on came up since.
+    if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        device->m_answered = true;
+        device->m_changed();
+    }
 }
 
 void PulseDevice::streamChanged(pa_stream *stream, void *self)
@@ -226,7 +234,7 @@ void PulseDevice::streamChanged(pa_stream *stream, void *self)
     if (device->m_open && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
         device->m_open = false;
         device->m_lost = true;
-        device->m_onLost();
+        device->m_changed();
     }
 }
 
@@ -285,7 +293,7 @@ void PulseDevice::quiet(pa_mainloop_api *, pa_time_event *, const struct timeval
         device->dropStream();
         device->dropContext();
         device->m_lost = true;
-        device->m_onLost();
+        device->m_changed();
     }
 }
 

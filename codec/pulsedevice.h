@@ -19,7 +19,8 @@ namespace rq {
 // timing reports say the stream is heard (PlayedPosition; one cycle back on a server that reports once per graph
 // cycle, ServerCycle), asked for with each block and in runs of their own; before the first of them, by the latency
 // libpulse interpolates. A server that goes away, a stream the server ends, or a server that stops asking for sound
-// while the stream plays (one that hangs) is reported as lost; connecting again is the owner's call.
+// while the stream plays (one that hangs) is reported as lost; connecting again is the owner's call. A connection an
+// open gave up on is kept, and its late answer reported, so that the owner tries again at once.
 class PulseDevice
 {
 public:
@@ -28,8 +29,9 @@ public:
     // What an open came to: a stream, no server or one that said no, or a server there that did not answer in time.
     enum class Answer { Opened, Refused, NoAnswer };
 
-    // lost() runs on the main loop's thread, with nothing of the owner's locked.
-    PulseDevice(Fill fill, std::function<void()> lost);
+    // changed() runs on the main loop's thread, with nothing of the owner's locked, when lost() or answered() turns
+    // true.
+    PulseDevice(Fill fill, std::function<void()> changed);
     ~PulseDevice();
     PulseDevice(const PulseDevice &) = delete;
     PulseDevice &operator=(const PulseDevice &) = delete;
@@ -50,6 +52,8 @@ public:
     // Since the stream started, the connection or the stream failed, or the server asked for no sound for a while
     // although the stream plays; then the connection is let go of.
     bool lost() const { return m_lost; }
+    // Since the last open, the connection it gave up on was answered: an open now finds the server at once.
+    bool answered() const { return m_answered; }
 
 private:
     static void contextChanged(pa_context *context, void *self);
@@ -79,7 +83,7 @@ private:
     void dropContext();
 
     const Fill m_fill;
-    const std::function<void()> m_onLost;
+    const std::function<void()> m_changed;
     pa_threaded_mainloop *m_loop = nullptr;
     bool m_running = false;
     pa_context *m_context = nullptr;
@@ -114,6 +118,7 @@ private:
     // The stream started and takes sound, corked or not.
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_answered{false};
 };
 
 }

@@ -13,13 +13,14 @@ using rq::withPlayer;
 
 namespace {
 
-// Changes the player's picture settings and shows the paused picture with them.
+// Changes the player's picture settings and shows the paused picture with them; settings as they are in force
+// show nothing again.
 template <typename F>
 void changePicture(uint64_t handle, F f)
 {
     withPlayer(handle, 0, [&](Player &p) {
-        f(p.picture());
-        p.redraw();
+        if (f(p.picture()))
+            p.redraw();
         return 0;
     });
 }
@@ -38,42 +39,42 @@ void changeStyle(uint64_t handle, F f)
 
 void codecSetOutputAspect(uint64_t player, unsigned int num, unsigned int den)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setOutputAspect(num, den); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setOutputAspect(num, den); });
 }
 
 void codecSetCropRect(uint64_t player, double x, double y, double width, double height)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setCrop(x, y, width, height); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setCrop(x, y, width, height); });
 }
 
 void codecSetRotation(uint64_t player, int degree)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setRotation(degree); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setRotation(degree); });
 }
 
 void codecSetFlip(uint64_t player, int mirror)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setMirror(mirror != 0); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setMirror(mirror != 0); });
 }
 
 void codecSetBrightness(uint64_t player, int brightness)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setBrightness(brightness); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setBrightness(brightness); });
 }
 
 void codecSetContrast(uint64_t player, int contrast)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setContrast(contrast); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setContrast(contrast); });
 }
 
 void codecSetSaturation(uint64_t player, int saturation)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setSaturation(saturation); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setSaturation(saturation); });
 }
 
 void codecSetHue(uint64_t player, int hue)
 {
-    changePicture(player, [&](PictureProcessor &picture) { picture.setHue(hue); });
+    changePicture(player, [&](PictureProcessor &picture) { return picture.setHue(hue); });
 }
 
 void codecSetDeinterlace(uint64_t player, int mode)
@@ -262,8 +263,8 @@ void codecSetSubtitleExtra2(uint64_t player, double value)
 void codecApplySubtitleStyle(uint64_t player)
 {
     withPlayer(player, 0, [](Player &p) {
-        p.subtitles().applyStyle();
-        p.redraw();
+        if (p.subtitles().applyStyle())
+            p.redraw();
         return 0;
     });
 }

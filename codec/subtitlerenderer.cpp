@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <tuple>
 
 namespace rq {
 
@@ -228,12 +229,25 @@ void SubtitleRenderer::beginStyle()
     m_pending = m_style;
 }
 
-void SubtitleRenderer::applyStyle()
+bool SubtitleStyle::operator==(const SubtitleStyle &o) const
+{
+    return std::tie(alpha, scaleX, scaleY, delayMicros, fontName, bold, italic, underline, strikeOut, fontSize,
+                    fontColour, shadowColour, outlineColour, shadowOffset, outlineSize, position, spacingH, spacingV,
+                    marginX, marginY, extra1, extra2)
+           == std::tie(o.alpha, o.scaleX, o.scaleY, o.delayMicros, o.fontName, o.bold, o.italic, o.underline,
+                       o.strikeOut, o.fontSize, o.fontColour, o.shadowColour, o.outlineColour, o.shadowOffset,
+                       o.outlineSize, o.position, o.spacingH, o.spacingV, o.marginX, o.marginY, o.extra1, o.extra2);
+}
+
+bool SubtitleRenderer::applyStyle()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pending == m_style)
+        return false;
     m_style = m_pending;
     m_slowEvents.clear();
     restyleLocked();
+    return true;
 }
 
 SubtitleStyle SubtitleRenderer::style() const

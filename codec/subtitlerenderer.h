@@ -28,6 +28,8 @@ struct SubtitleStyle {
     double marginX = 0.05, marginY = 0.05;  // fractions of the picture width and height
     double extra1 = 0;               // edge blur
     double extra2 = 0;               // text angle in degrees
+
+    bool operator==(const SubtitleStyle &o) const;
 };
 
 // The subtitles of the playing medium, from one source at a time (an embedded stream, a file or the captions
@@ -69,14 +71,15 @@ public:
                     std::vector<Bitmap> bitmaps);
     bool hasEvents() const;
 
-    // The style calls: begin copies the style in use, the setters change the copy, apply puts it in use.
+    // The style calls: begin copies the style in use, the setters change the copy, apply puts it in use and answers
+    // whether it differs from the one in use before (the same style lays out nothing anew).
     void beginStyle();
     template <typename F> void editStyle(F f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         f(m_pending);
     }
-    void applyStyle();
+    bool applyStyle();
     SubtitleStyle style() const;
 
     // Draws what shows at pts (seconds) into the picture, which becomes a private writable copy if it has to.

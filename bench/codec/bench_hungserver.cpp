@@ -2,6 +2,7 @@
 // never answers them, or to one stopped (SIGSTOP) while the clip plays, and prints the figures on one line.
 // Usage: bench_hungserver <clip> hung [mpv]
 //        bench_hungserver <clip> stopped <folder> <program> [mpv]
+//        bench_hungserver <clip> switch <answers|hung|stopped> <folder> [mpv]
 // hung: PULSE_SERVER is made to name a socket of this program's that takes connections and never reads them.
 //   Ours: the open (ms); then, the position watched from the play to 1 s and over 5 s of a pause, a play and a seek
 //   every 250 ms and a tick every 50 ms: the slowest pause, play, seek and tick (ms), the longest the position stood
@@ -13,18 +14,26 @@
 //   slowest pause, play, seek and tick meanwhile (ms; mpv: the slowest answer of its IPC in the 4 s, one figure),
 //   seconds from the SIGCONT until the sink's monitor hears 0.2 s of sound, the most the position ever went back (s),
 //   and, ours only, the close (ms).
+// switch: audio-track switches on a server that answers, on the hanging socket above, or on one found lost after a
+//   SIGSTOP (the server of the folder, as for stopped; the hanging socket needs none). The clip, an MPEG-TS whose first
+//   program has two audio tracks and whose second has one, plays 2 s (the server stopped then, and given 2.5 s to be
+//   found lost); then the tracks go 1, 0, 1, 0, 200 ms apart. Prints the slowest and the median switch (ms), ours
+//   then the slowest of a switch to the second program and back (ms), how far the position ever went back over the
+//   track switches (s), read every millisecond, and seconds until the sink's monitor hears sound again after the
+//   switches (after SIGCONT for a stopped server; -1 on the hanging socket). mpv switches with its aid property, each
+//   switch its IPC answer; it does not play on the hanging socket within the time of a run.
 #include "codec/rqcodec.h"
 #include "tests/codec/monitorrecorder.h"
 #include "mpvtct.h"
+#include "serversignal.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -76,26 +85,6 @@ struct PositionWatch {
         stoodFor = 0;
     }
 };
-
-// Sends a signal to each process of the server whose pid file in the folder matches the program's name.
-void signalServer(const std::string &folder, const std::string &program, int number)
-{
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    const std::string pattern = program + ".pid";
-    while (dirent *entry = readdir(dir)) {
-        if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0)
-            continue;
-        if (FILE *file = std::fopen((folder + "/" + entry->d_name).c_str(), "r")) {
-            long pid = 0;
-            if (std::fscanf(file, "%ld", &pid) == 1 && pid > 0)
-                kill(pid_t(pid), number);
-            std::fclose(file);
-        }
-    }
-    closedir(dir);
-}
 
 // Seconds from now until the sink's monitor hears 0.2 s of sound, while look() runs every millisecond; -1 when it
 // does not within 20 s.
@@ -189,6 +178,18 @@ public:
         }
         slowest = std::max(slowest, (now() - from) * 1000);
         return value;
+    }
+
+    // Sends a command and waits for its answer; milliseconds it took.
+    double command(const std::string &json)
+    {
+        const double from = now();
+        const std::string line = json + "\n";
+        if (m_ipc >= 0 && write(m_ipc, line.data(), line.size()) == ssize_t(line.size()))
+            for (std::string answer; (answer = readLine()).size() > 0;)
+                if (answer.find("\"error\"") != std::string::npos)
+                    break;
+        return (now() - from) * 1000;
     }
 
     std::atomic<int> pictures{0};
@@ -328,15 +329,26 @@ int hungMpv(const std::string &clip)
     return 0;
 }
 
-int stoppedOurs(const std::string &clip, const std::string &folder, const std::string &program)
+// Ours playing the clip to 2 s, watched meanwhile; 0 when it does not open.
+uint64_t playedTwoSeconds(const std::string &clip, PositionWatch &watch)
 {
     codecGlobalInit(1);
     const uint64_t player = codecCreatePlayer(-1);
-    if (!codecOpenFile(player, clip.c_str(), 0, 0, nullptr, nullptr))
-        return 1;
+    if (!codecOpenFile(player, clip.c_str(), 0, 0, nullptr, nullptr)) {
+        codecDestroyPlayer(player);
+        return 0;
+    }
     codecPlay(player);
-    PositionWatch watch;
     watchOurs(player, watch, [&] { return codecGetCurrentTime(player) >= 2000000; });
+    return player;
+}
+
+int stoppedOurs(const std::string &clip, const std::string &folder, const std::string &program)
+{
+    PositionWatch watch;
+    const uint64_t player = playedTwoSeconds(clip, watch);
+    if (!player)
+        return 1;
     signalServer(folder, program, SIGSTOP);
     const double stopped = now();
     const double left = codecGetCurrentTime(player) / 1e6;
@@ -358,15 +370,21 @@ int stoppedOurs(const std::string &clip, const std::string &folder, const std::s
     return 0;
 }
 
-int stoppedMpv(const std::string &clip, const std::string &folder, const std::string &program)
+// mpv watched until its position passes 2 s, 30 s at most.
+void watchMpvToTwoSeconds(Mpv &mpv, PositionWatch &watch)
 {
-    Mpv mpv(clip);
-    PositionWatch watch;
     const double start = now();
     while (watch.highest < 2 && now() - start < 30) {
         watch.read(mpv.position());
         sleepFor(0.001);
     }
+}
+
+int stoppedMpv(const std::string &clip, const std::string &folder, const std::string &program)
+{
+    Mpv mpv(clip);
+    PositionWatch watch;
+    watchMpvToTwoSeconds(mpv, watch);
     signalServer(folder, program, SIGSTOP);
     const double stopped = now();
     const double left = watch.highest;
@@ -387,6 +405,93 @@ int stoppedMpv(const std::string &clip, const std::string &folder, const std::st
     return 0;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Where the switches are made: the server answers, or it is stopped (once playing) until resume().
+struct SwitchServer {
+    std::string kind, folder;
+    void stop() const
+    {
+        if (kind == "stopped") {
+            signalServer(folder, "*", SIGSTOP);
+            sleepFor(2.5);
+        }
+    }
+    void resume() const
+    {
+        if (kind == "stopped")
+            signalServer(folder, "*", SIGCONT);
+    }
+};
+
+int switchOurs(const std::string &clip, const SwitchServer &server)
+{
+    PositionWatch watch;
+    const uint64_t player = playedTwoSeconds(clip, watch);
+    if (!player)
+        return 1;
+    server.stop();
+    std::vector<double> switches;
+    PositionWatch during;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            during.read(codecGetCurrentTime(player) / 1e6);
+            sleepFor(0.001);
+        }
+    });
+    for (int track : {1, 0, 1, 0}) {
+        switches.push_back(timed([&] { codecSelectAudioTrack(player, track); }));
+        sleepFor(0.2);
+    }
+    done = true;
+    reader.join();
+    double program = 0;
+    for (int index : {1, 0})
+        program = std::max(program, timed([&] { codecSelectProgram(player, index); }));
+    server.resume();
+    const double back = server.kind == "hung" ? -1 : untilHeard([&] { codecPlayerTick(player); });
+    codecClosePlayer(player);
+    codecDestroyPlayer(player);
+    std::printf("%.1f %.1f %.1f %.3f %.2f\n", *std::max_element(switches.begin(), switches.end()), median(switches),
+                program, during.mostBack, back);
+    return 0;
+}
+
+int switchMpv(const std::string &clip, const SwitchServer &server)
+{
+    Mpv mpv(clip);
+    PositionWatch watch;
+    watchMpvToTwoSeconds(mpv, watch);
+    if (watch.highest < 2) {
+        std::printf("- - - -\n");
+        return 0;
+    }
+    server.stop();
+    std::vector<double> switches;
+    PositionWatch during;
+    for (int track : {2, 1, 2, 1}) {
+        switches.push_back(mpv.command("{\"command\": [\"set_property\", \"aid\", " + std::to_string(track) + "]}"));
+        const double until = now() + 0.2;
+        while (now() < until) {
+            // An answer that did not come within its time is no position.
+            const double position = mpv.position();
+            if (position >= 0)
+                during.read(position);
+            sleepFor(0.001);
+        }
+    }
+    server.resume();
+    const double back = untilHeard([] {});
+    std::printf("%.1f %.1f %.3f %.2f\n", *std::max_element(switches.begin(), switches.end()), median(switches),
+                during.mostBack, back);
+    return 0;
+}
+
 }
 
 int main(int argc, char **argv)
@@ -401,8 +506,19 @@ int main(int argc, char **argv)
         unlink(deafPath().c_str());
         return result;
     }
+    if (which == "switch" && argc > 4) {
+        const SwitchServer server{argv[3], argv[4]};
+        const int socket = server.kind == "hung" ? deafServer() : -1;
+        const int result = argc > 5 ? switchMpv(argv[1], server) : switchOurs(argv[1], server);
+        if (socket >= 0) {
+            close(socket);
+            unlink(deafPath().c_str());
+        }
+        return result;
+    }
     if (which == "stopped" && argc > 4)
         return argc > 5 ? stoppedMpv(argv[1], argv[3], argv[4]) : stoppedOurs(argv[1], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: bench_hungserver <clip> hung [mpv] | <clip> stopped <folder> <program> [mpv]\n");
+    std::fprintf(stderr, "usage: bench_hungserver <clip> hung [mpv] | <clip> stopped <folder> <program> [mpv] | "
+                         "<clip> switch <answers|hung|stopped> <folder> [mpv]\n");
     return 2;
 }

@@ -3,13 +3,15 @@
 # that PULSE_SERVER names takes connections and never answers them, and while a private server (PulseAudio, then
 # PipeWire with its PulseAudio service; tests/soundserver.sh) is stopped with SIGSTOP as it plays: all of its
 # processes, and on PipeWire its PulseAudio service alone. ZR_BENCH_RUNS runs (3) of each side in turns; mpv waits
-# ZR_BENCH_MPV_WAIT seconds (30) for a hung server. ZR_BENCH_CASES picks some of the cases (default "hung
-# pulseaudio pipewire pipewire-pulse"). Prints each figure as median (min-max).
+# ZR_BENCH_MPV_WAIT seconds (30) for a hung server. Then audio-track switches (an MPEG-TS of two programs, the first
+# with two audio tracks) on a private PulseAudio that answers, on the hanging socket and on the PulseAudio found lost
+# after a SIGSTOP. ZR_BENCH_CASES picks some of the cases (default "hung pulseaudio pipewire pipewire-pulse switch").
+# Prints each figure as median (min-max).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZR_BUILD_DIR:-$top/build}
 runs=${ZR_BENCH_RUNS:-3}
-cases=${ZR_BENCH_CASES:-hung pulseaudio pipewire pipewire-pulse}
+cases=${ZR_BENCH_CASES:-hung pulseaudio pipewire pipewire-pulse switch}
 bench=$build/bin/bench_hungserver
 work=$(mktemp -d)
 server=
@@ -29,6 +31,12 @@ trap 'end_server; rm -rf "$work"' EXIT
 clip=$work/clip.mp4
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=30 -f lavfi -i sine=frequency=440:duration=30 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$clip"
+
+programs=$work/programs.ts
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x360:rate=25:duration=30 -f lavfi -i sine=frequency=440:duration=30 \
+  -f lavfi -i sine=frequency=880:duration=30 -f lavfi -i testsrc2=size=320x180:rate=25:duration=30 \
+  -f lavfi -i sine=frequency=660:duration=30 -map 0 -map 1 -map 2 -map 3 -map 4 -c:v libx264 -preset veryfast \
+  -pix_fmt yuv420p -c:a mp2 -program title=A:st=0:st=1:st=2 -program title=B:st=3:st=4 -f mpegts "$programs"
 
 # shellcheck source=bench/codec/stats.sh
 source "$top/bench/codec/stats.sh"
@@ -55,15 +63,20 @@ if [[ " $cases " == *" hung "* ]]; then
     "slowest IPC answer $(column 2 "$@") ms"
 fi
 
+# start_server <kind> <folder>: a private server of that kind in the folder, waited for; PULSE_SERVER leads to it.
+start_server() {
+  mkdir -p "$work/home"
+  HOME=$work/home "$top/tests/soundserver.sh" "$1" "$2" >/dev/null 2>&1 &
+  server=$!
+  export PULSE_SERVER=unix:$2/sound
+  for _ in $(seq 300); do pactl info 2>/dev/null | grep -qx "Default Sink: out" && break; sleep 0.1; done
+}
+
 # stopped <kind> <program>: the server of that kind stopped while the clip plays.
 stopped() {
   local kind=$1 program=$2 folder
   folder=$(mktemp -d "$work/server.XXXX")
-  mkdir -p "$work/home"
-  HOME=$work/home "$top/tests/soundserver.sh" "$kind" "$folder" >/dev/null 2>&1 &
-  server=$!
-  export PULSE_SERVER=unix:$folder/sound
-  for _ in $(seq 300); do pactl info 2>/dev/null | grep -qx "Default Sink: out" && break; sleep 0.1; done
+  start_server "$kind" "$folder"
   ours=() theirs=()
   for _ in $(seq "$runs"); do
     ours+=("$(env -u ZR_AUDIO "$bench" "$clip" stopped "$folder" "$program")")
@@ -83,3 +96,28 @@ stopped() {
 [[ " $cases " != *" pulseaudio "* ]] || stopped pulseaudio '*'
 [[ " $cases " != *" pipewire "* ]] || stopped pipewire '*'
 [[ " $cases " != *" pipewire-pulse "* ]] || stopped pipewire pipewire-pulse
+
+# switches <kind>: audio-track switches while the server answers, hangs (the socket above) or is stopped.
+switches() {
+  local kind=$1 folder
+  folder=$(mktemp -d "$work/server.XXXX")
+  [ "$kind" = hung ] || start_server pulseaudio "$folder"
+  ours=() theirs=()
+  for _ in $(seq "$runs"); do
+    ours+=("$(env -u ZR_AUDIO "$bench" "$programs" switch "$kind" "$folder")")
+    [ "$kind" = hung ] || theirs+=("$("$bench" "$programs" switch "$kind" "$folder" mpv)")
+  done
+  end_server
+  set -- "${ours[@]}"
+  echo "switch, PulseAudio $kind, ours: slowest track switch $(column 1 "$@") ms, median $(column 2 "$@") ms;"\
+    "program switch $(column 3 "$@") ms; most back $(column 4 "$@") s; heard $(column 5 "$@") s after"
+  [ "$kind" != hung ] || return 0
+  set -- "${theirs[@]}"
+  echo "switch, PulseAudio $kind, mpv: slowest aid switch $(column 1 "$@") ms, median $(column 2 "$@") ms;"\
+    "most back $(column 3 "$@") s; heard $(column 4 "$@") s after"
+}
+if [[ " $cases " == *" switch "* ]]; then
+  switches answers
+  switches hung
+  switches stopped
+fi

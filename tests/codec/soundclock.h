@@ -65,15 +65,22 @@ public:
     QByteArray address() const { return "unix:" + QDir(m_folder).filePath(QStringLiteral("sound")).toUtf8(); }
 
     // Starts it and waits until it answers.
-    bool start()
+    bool start() { return launch() && answering(); }
+
+    // Starts it, and does not wait for it to answer.
+    bool launch()
     {
         QDir(m_folder).mkpath(QStringLiteral("."));
         const QString kind = qgetenv("ZR_TEST_SOUND") == "pipewire" ? QStringLiteral("pipewire")
                                                                     : QStringLiteral("pulseaudio");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(ZR_SOURCE_DIR "/tests/soundserver.sh"), {kind, m_folder});
-        if (!m_process.waitForStarted(30000))
-            return false;
+        return m_process.waitForStarted(30000);
+    }
+
+    // Waits until the server launched answers; false when it ended first.
+    bool answering()
+    {
         return QTest::qWaitFor([this] { return answers() || m_process.state() == QProcess::NotRunning; }, 60000)
                && m_process.state() == QProcess::Running;
     }

@@ -162,6 +162,7 @@ private slots:
     void peakGainOfTheCurve_data();
     void peakGainOfTheCurve();
     void settingsChangeWithoutLosingSound();
+    void settingsInForceChangeNothing();
 
     void doubleSpeedPlaysInHalfTheTime();
     void equaliserCutLowersTheBand();
@@ -412,6 +413,37 @@ void TestAudioProcessing::settingsChangeWithoutLosingSound()
     const double expected = 20 * 1024 / 1.5 + 20 * 1024;
     QVERIFY2(std::abs(out - expected) < 0.03 * expected, qPrintable(QString::number(out)));
     QVERIFY2(std::abs(media - 40 * 1024.0 / kRate) < 0.03, qPrintable(QString::number(media)));
+}
+
+// The settings pushed again as they are (as the player window does at each play) leave the sound as it goes: the
+// graph is not drained and built anew in the middle of it.
+void TestAudioProcessing::settingsInForceChangeNothing()
+{
+    const double frequencies[] = {125, 1000};
+    const double gains[] = {6, -6};
+    const auto set = [&](AudioProcessor &processor) {
+        processor.setSpeed(150);
+        processor.setRatePercent(66);
+        processor.setEqualizer(frequencies, gains, 2);
+    };
+    std::vector<int16_t> outputs[2];
+    for (int again = 0; again < 2; ++again) {
+        AudioProcessor processor;
+        set(processor);
+        std::vector<AudioProcessor::Chunk> chunks;
+        for (int i = 0; i < 40; ++i) {
+            if (again && i == 20)
+                set(processor);
+            processor.push(sine(1000, 0.25, int64_t(i) * 1024, 1024), i * 1024.0 / kRate, chunks);
+        }
+        processor.finish(chunks);
+        for (const AudioProcessor::Chunk &c : chunks) {
+            const auto *samples = reinterpret_cast<const int16_t *>(c.frame->data[0]);
+            outputs[again].insert(outputs[again].end(), samples, samples + 2 * c.frame->nb_samples);
+        }
+    }
+    QCOMPARE(outputs[1].size(), outputs[0].size());
+    QVERIFY(outputs[1] == outputs[0]);
 }
 
 double TestAudioProcessing::playToTheEnd(const char *name)

@@ -384,14 +384,23 @@ struct PositionWatch {
 };
 
 // Seconds from now until the sound server that PULSE_SERVER names plays sound (0.2 s of it), the player watched
-// meanwhile; negative when none is heard within 20 s.
+// meanwhile; negative when none is heard within 20 s. A server let go of in its start takes connections a while
+// later: the monitor tries again until it records.
 double secondsUntilHeard(PositionWatch &watch)
 {
     const auto from = MonitorRecorder::Clock::now();
-    MonitorRecorder monitor;
-    if (!monitor.recording() || !watch.until([&] { return monitor.heardSince(from) >= 0.2; }, 20000))
+    QElapsedTimer timer;
+    timer.start();
+    auto monitor = std::make_unique<MonitorRecorder>();
+    while (!monitor->recording()) {
+        if (timer.elapsed() > 20000)
+            return -1;
+        watch.runFor(100);
+        monitor = std::make_unique<MonitorRecorder>();
+    }
+    if (!watch.until([&] { return monitor->heardSince(from) >= 0.2; }, 20000))
         return -1;
-    return monitor.firstHeardSince(from) - MonitorRecorder::seconds(from);
+    return monitor->firstHeardSince(from) - MonitorRecorder::seconds(from);
 }
 
 // A sound server of the test's own for a player, not started yet, and a clip with a tone: PULSE_SERVER names the
@@ -455,6 +464,53 @@ public:
 
 private:
     int m_socket = -1;
+};
+
+// Reads a player's position on a thread of its own, as the control bar and the tick thread do, also while a call on
+// the test's thread runs: how far a reading ever lay below the highest one before it.
+class PositionReader
+{
+public:
+    explicit PositionReader(uint64_t player)
+        : m_thread([this, player] {
+              qint64 highest = qint64(codecGetCurrentTime(player));
+              QElapsedTimer tick;
+              tick.start();
+              while (!m_stop) {
+                  const qint64 position = qint64(codecGetCurrentTime(player));
+                  m_mostBack = std::max<qint64>(m_mostBack, highest - position);
+                  highest = std::max(highest, position);
+                  if (tick.elapsed() >= 50) {
+                      codecPlayerTick(player);
+                      tick.restart();
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~PositionReader() { stop(); }
+    PositionReader(const PositionReader &) = delete;
+    PositionReader &operator=(const PositionReader &) = delete;
+
+    // Microseconds, once the reading has stopped.
+    qint64 mostBack()
+    {
+        stop();
+        return m_mostBack;
+    }
+
+private:
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_mostBack{0};
+    std::thread m_thread;
 };
 
 // Times the player's calls made through it and keeps the slowest.
@@ -552,8 +608,13 @@ private slots:
     void playerStartedWithoutAServerGetsItsSound();
     void serverThatNeverAnswersHoldsNoCall_data();
     void serverThatNeverAnswersHoldsNoCall();
+    void lateAnswerTakenAtOnce();
+    void soundComesBackAfterAServerKilledAndStopped_data();
+    void soundComesBackAfterAServerKilledAndStopped();
     void stoppedServerLetsPicturesRunOn_data();
     void stoppedServerLetsPicturesRunOn();
+    void switchesHoldNoCallWhateverTheServerDoes_data();
+    void switchesHoldNoCallWhateverTheServerDoes();
 
 private:
     bool openPaused(const char *name);
@@ -2425,18 +2486,27 @@ void TestPlayer::soundComesBackWithItsServer()
 
 void TestPlayer::playerStartedWithoutAServerGetsItsSound_data()
 {
-    QTest::addColumn<bool>("nextFile");
-    QTest::newRow("next play") << false;
-    QTest::newRow("next file") << true;
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("sdlDevice");
+    QTest::newRow("next play") << QStringLiteral("play") << false;
+    QTest::newRow("next file") << QStringLiteral("file") << false;
+    QTest::newRow("playing on") << QStringLiteral("on") << false;
+    // SDL's dummy driver stands for a device of the machine's own (ALSA's), which SDL finds where no server runs.
+    QTest::newRow("next play, on an SDL device meanwhile") << QStringLiteral("play") << true;
+    QTest::newRow("playing on, on an SDL device meanwhile") << QStringLiteral("on") << true;
 }
 
-// A player opened and played while no server runs plays silently; once one runs, the next play, or the next file,
-// is heard.
+// A player opened and played while no server runs plays silently, or on a device SDL finds; once a server runs, the
+// next play, the next file, or the play going on, is heard there.
 void TestPlayer::playerStartedWithoutAServerGetsItsSound()
 {
-    QFETCH(bool, nextFile);
+    QFETCH(QString, then);
+    QFETCH(bool, sdlDevice);
     if (soundServerStreams() < 0)
         QSKIP("this runs with a sound server");
+    if (sdlDevice)
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    const auto noDriver = qScopeGuard([] { qunsetenv("SDL_AUDIODRIVER"); });
     OwnServer own(m_player);
     QVERIFY(!own.clip.isEmpty());
     PositionWatch watch{m_player};
@@ -2445,11 +2515,10 @@ void TestPlayer::playerStartedWithoutAServerGetsItsSound()
     QVERIFY(own.server.start());
     MonitorRecorder monitor;
     QVERIFY(monitor.recording());
-    if (nextFile) {
+    if (then == QLatin1String("file"))
         QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
-    } else {
+    else if (then == QLatin1String("play"))
         QVERIFY(codecPause(m_player));
-    }
     const auto played = MonitorRecorder::Clock::now();
     QVERIFY(codecPlay(m_player));
     QVERIFY(watch.until([&] { return monitor.heardSince(played) >= 0.2; }, 20000));
@@ -2528,6 +2597,98 @@ void TestPlayer::serverThatNeverAnswersHoldsNoCall()
     QCOMPARE(watch.mostBack, qint64(0));
 }
 
+// A server stopped under a player that opens and plays: the open gives up on it within 2 s, and so does the try the
+// play makes at once, which ends 2 s later; the server then runs again while the output waits a second for its next
+// try. The connection it waited on is answered then, and the sound goes to the server at once, not a second later.
+void TestPlayer::lateAnswerTakenAtOnce()
+{
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(own.server.start());
+    own.server.signal(SIGSTOP);
+    const auto goOn = qScopeGuard([&] { own.server.signal(SIGCONT); });
+    QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(codecPlay(m_player));
+    // Past the end of the play's try, well before the next one.
+    PositionWatch watch{m_player};
+    watch.runFor(int(2300 - timer.elapsed()));
+    own.server.signal(SIGCONT);
+    timer.start();
+    QVERIFY(watch.until([] { return soundServerStreams() == 1; }, 20000));
+    const qint64 took = timer.elapsed();
+    qInfo("on the server %lld ms after it ran again", took);
+    QVERIFY2(took < 600, qPrintable(QStringLiteral("on the server %1 ms after it ran again").arg(took)));
+}
+
+// A player closed as its server is killed; the server started again, the next player opened at once and played for
+// a second; then the server stopped for 5 s and let go: that player is heard again, whatever it found of the server
+// before.
+void TestPlayer::soundComesBackAfterAServerKilledAndStopped_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("stopped once it answers") << QStringLiteral("answering");
+    // PipeWire's service starts in steps that a stop of the processes there so far would not hold.
+    if (qgetenv("ZR_TEST_SOUND") != "pipewire")
+        QTest::newRow("stopped in its start") << QStringLiteral("in its start");
+    // Opened before the server takes connections, the player takes a device SDL finds (SDL's dummy driver stands for
+    // the machine's own); the server is stopped once it answers.
+    QTest::newRow("opened before it answers, on an SDL device meanwhile") << QStringLiteral("before");
+}
+
+// A player closed as its server is killed; the server started again and the next medium opened at once, played on
+// whatever was found of the server, which was then stopped for 5 s (once it answered, or still in its start) and let
+// go: the sound comes back.
+void TestPlayer::soundComesBackAfterAServerKilledAndStopped()
+{
+    QFETCH(QString, opened);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    if (opened == QLatin1String("before"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    const auto noDriver = qScopeGuard([] { qunsetenv("SDL_AUDIODRIVER"); });
+    OwnServer own(m_player);
+    PrivateSoundServer &server = own.server;
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(server.start());
+    PositionWatch watch{m_player};
+    QVERIFY(own.playFor(watch));
+    server.signal(SIGKILL);
+    codecClosePlayer(m_player);
+    server.kill();
+
+    const auto goOn = qScopeGuard([&] { server.signal(SIGCONT); });
+    watch.highest = 0;
+    if (opened == QLatin1String("in its start")) {
+        QVERIFY(server.launch());
+        const QString started = own.dir.filePath(QStringLiteral("server/pulseaudio.pid"));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 20000));
+        QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+        QVERIFY(codecPlay(m_player));
+        QTest::qSleep(50);
+        server.signal(SIGSTOP);
+        QVERIFY(watch.until([&] { return codecGetCurrentTime(m_player) >= 1000000; }, 20000));
+    } else if (opened == QLatin1String("before")) {
+        QVERIFY(own.playFor(watch));
+        QVERIFY(server.start());
+        server.signal(SIGSTOP);
+    } else {
+        QVERIFY(server.start());
+        QVERIFY(own.playFor(watch));
+        server.signal(SIGSTOP);
+    }
+    watch.runFor(5000);
+    server.signal(SIGCONT);
+    const double returned = secondsUntilHeard(watch);
+    qInfo("heard %.2f s after the server ran again", returned);
+    QVERIFY2(returned >= 0 && returned < 5, qPrintable(QStringLiteral("heard %1 s after the server ran again").arg(returned)));
+    QCOMPARE(watch.mostBack, qint64(0));
+    QVERIFY(codecIsPlaying(m_player));
+}
+
 void TestPlayer::stoppedServerLetsPicturesRunOn_data()
 {
     QTest::addColumn<QString>("program");
@@ -2582,6 +2743,79 @@ void TestPlayer::stoppedServerLetsPicturesRunOn()
     QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 1; }, 20000), 1);
     QCOMPARE(watch.mostBack, qint64(0));
     QVERIFY(codecIsPlaying(m_player));
+}
+
+void TestPlayer::switchesHoldNoCallWhateverTheServerDoes_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("a server that answers") << QStringLiteral("answers");
+    QTest::newRow("a socket that takes connections and never reads them") << QStringLiteral("deaf");
+    QTest::newRow("a server found lost after a stop") << QStringLiteral("stopped");
+}
+
+// An audio-track or program switch is as quick as a seek, whatever the sound server does: the sound goes on where it
+// went, with what the player knows of the server, and joins once the server answers. Across a track switch the
+// position never goes back (a program switch starts the program from its beginning).
+void TestPlayer::switchesHoldNoCallWhateverTheServerDoes()
+{
+    QFETCH(QString, server);
+    if (soundServerStreams() < 0)
+        QSKIP("this runs with a sound server");
+    OwnServer own(m_player);
+    // Program A: pictures with a 1 kHz and a 500 Hz track; program B: pictures with a 2 kHz one.
+    const QString clip = own.dir.filePath(QStringLiteral("programs.ts"));
+    QStringList args{"-nostdin", "-loglevel", "error", "-y"};
+    for (const char *input : {"testsrc2=size=160x120:rate=25:duration=30", "sine=frequency=1000:duration=30",
+                              "sine=frequency=500:duration=30", "testsrc2=size=96x72:rate=25:duration=30",
+                              "sine=frequency=2000:duration=30"})
+        args << "-f" << "lavfi" << "-i" << QString::fromLatin1(input);
+    for (int i = 0; i < 5; ++i)
+        args << "-map" << QString::number(i);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "mp2"
+         << "-program" << "title=A:st=0:st=1:st=2" << "-program" << "title=B:st=3:st=4" << "-f" << "mpegts" << clip;
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), args), 0);
+    std::unique_ptr<DeafSocket> deaf;
+    if (server == QLatin1String("deaf")) {
+        QVERIFY(QDir().mkpath(own.dir.filePath(QStringLiteral("server"))));
+        deaf = std::make_unique<DeafSocket>(own.server.address());
+        QVERIFY(deaf->listening());
+    } else {
+        QVERIFY(own.server.start());
+    }
+    const auto goOn = qScopeGuard([&] { own.server.signal(SIGCONT); });
+    PositionWatch watch{m_player};
+    QVERIFY(codecOpenFile(m_player, clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(codecPlay(m_player));
+    QVERIFY(watch.until([&] { return codecGetCurrentTime(m_player) >= 1000000; }, 20000));
+    if (server == QLatin1String("stopped")) {
+        own.server.signal(SIGSTOP);
+        // Long enough for the player to find the server lost.
+        watch.runFor(2500);
+    }
+    SlowestCall calls;
+    qint64 back = 0;
+    {
+        PositionReader reader(m_player);
+        for (int track : {1, 0, 1}) {
+            QVERIFY(calls(track ? "switch to track 1" : "switch to track 0",
+                          [&] { return codecSelectAudioTrack(m_player, track); }));
+            QTest::qSleep(200);
+        }
+        back = reader.mostBack();
+    }
+    for (int program : {1, 0})
+        QVERIFY(calls(program ? "switch to program 1" : "switch to program 0",
+                      [&] { return codecSelectProgram(m_player, program); }));
+    qInfo("the slowest switch, a %s, took %lld ms; the position went back %lld us", calls.name, calls.ms, back);
+    QVERIFY2(calls.ms < 1000, qPrintable(QStringLiteral("a %1 took %2 ms").arg(calls.name).arg(calls.ms)));
+    QCOMPARE(back, qint64(0));
+    QVERIFY(codecIsPlaying(m_player));
+    if (deaf)
+        return;
+    own.server.signal(SIGCONT);
+    const double heard = secondsUntilHeard(watch);
+    qInfo("heard %.2f s after the switches", heard);
+    QVERIFY2(heard >= 0 && heard < 5, qPrintable(QStringLiteral("heard %1 s after the switches").arg(heard)));
 }
 
 #include "tst_player.moc"

@@ -24,7 +24,11 @@
 #include "toolkit/qzrmessagebox.h"
 #include "bytesread.h"
 #include "oggchainmaker.h"
+#include "codec/monitorrecorder.h"
+#include "codec/rqcodec.h"
+#include "codec/soundclock.h"
 #include "waitforvalue.h"
+#include "windowmanager.h"
 #include "xkeys.h"
 
 #include <QAction>
@@ -38,7 +42,9 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class tst_NewMainWindow : public QObject
@@ -77,6 +83,8 @@ private slots:
     void hotKeysFromTheSettings();
     void longChainWalkedOffTheWindow_data();
     void longChainWalkedOffTheWindow();
+    void resumeMovesPictureAndSoundTogether_data();
+    void resumeMovesPictureAndSoundTogether();
 };
 
 namespace {
@@ -139,6 +147,58 @@ void toggle(NewMainWindow &window)
 {
     QVERIFY(QMetaObject::invokeMethod(&window, "isHiddenPlayList"));
 }
+
+// Watches a square of the screen from a thread and an X connection of its own, so that it sees the screen change
+// while the program's thread is busy: when the square first differs from what it held at the start.
+class ScreenWatch
+{
+public:
+    explicit ScreenWatch(const QRect &square)
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const auto grab = [this, root, square] {
+            xcb_get_image_reply_t *reply = xcb_get_image_reply(
+                m_connection, xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(square.x()),
+                                            int16_t(square.y()), uint16_t(square.width()), uint16_t(square.height()), ~0u),
+                nullptr);
+            QByteArray pixels;
+            if (reply)
+                pixels = QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(reply)), xcb_get_image_data_length(reply));
+            free(reply);
+            return pixels;
+        };
+        const QByteArray first = grab();
+        if (first.isEmpty())
+            return;
+        m_thread = std::thread([this, grab, first] {
+            while (!m_stop && grab() == first)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_changedAt = MonitorRecorder::seconds(MonitorRecorder::Clock::now());
+        });
+    }
+    ~ScreenWatch()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    ScreenWatch(const ScreenWatch &) = delete;
+    ScreenWatch &operator=(const ScreenWatch &) = delete;
+
+    bool watching() const { return m_thread.joinable(); }
+    // Steady-clock seconds; negative while it has not changed.
+    double changedAt() const { return m_changedAt; }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_changedAt{-1};
+    std::thread m_thread;
+};
 
 // Sees the window system tell a widget of the place or size it had before.
 class NoticeWatch : public QObject
@@ -794,6 +854,88 @@ void tst_NewMainWindow::longChainWalkedOffTheWindow()
     QCOMPARE(infos->m_programsDuration, infos->m_mediaDuration);
     QCOMPARE(rows.first()->getPlayItemInfo()->Duration_, infos->m_mediaDuration);
     QCOMPARE(player->getPlayerState(), pause ? PlayState_Paused : PlayState_Playing);
+}
+
+void tst_NewMainWindow::resumeMovesPictureAndSoundTogether_data()
+{
+    QTest::addColumn<bool>("button");
+    QTest::newRow("the bar's play button") << true;
+    QTest::newRow("Space") << false;
+}
+
+// Full screen, played on after a pause long enough to let the sound device go: the picture moves again with the
+// sound, from the bar's play button (which pushes the settings in force once more first) as from Space. Settings
+// pushed as they are change nothing: the paused picture is not made and drawn again before the next one.
+void tst_NewMainWindow::resumeMovesPictureAndSoundTogether()
+{
+    QFETCH(bool, button);
+    TestWindowManager manager;
+    QVERIFY(manager.start(Long));
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("turning.mp4");
+    // Its hues turn, so that every picture differs all over from the one before; under a steady tone.
+    QCOMPARE(QProcess::execute("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                          "testsrc2=size=1280x720:rate=25:duration=20,hue=h=t*200", "-f", "lavfi", "-i",
+                                          "sine=frequency=1000:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
+                                          "-pix_fmt", "yuv420p", "-c:a", "aac", clip}),
+             0);
+    NewMainWindow window;
+    showWindow(window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, Long));
+    auto *player = child<ZRQPlayObject>(&window);
+    auto *pane = child<QMediaPlayWindow>(&window);
+    auto *bar = child<PlayBtnWidget>(&window);
+    window.fileOpen(clip);
+    QTRY_COMPARE_WITH_TIMEOUT(player->getPlayerState(), PlayState_Playing, Long);
+    emit pane->emitIsFullScreen();
+    const uint64_t handle = player->getPlayer();
+    QVERIFY(waitForValue([&] { return codecGetCurrentTime(handle); }, [](uint64_t at) { return at >= 1000000; }, Long)
+            >= 1000000);
+    const bool server = soundServerStreams() >= 0;
+    // Recording before the pause keeps the sink's latency short, as a player's stream does.
+    std::unique_ptr<MonitorRecorder> monitor;
+    if (server) {
+        monitor = std::make_unique<MonitorRecorder>();
+        QVERIFY(monitor->recording());
+    }
+    const auto press = [&](const char *barButton) {
+        if (button)
+            QTest::mouseClick(child<QWidget>(bar, barButton), Qt::LeftButton);
+        else
+            QTest::keyClick(&window, Qt::Key_Space);
+    };
+    press("m_btnPause");
+    QTRY_VERIFY_WITH_TIMEOUT(player->isPause(), Long);
+    if (server)
+        QCOMPARE(waitForValue(soundServerStreams, [](int n) { return n == 0; }, Long), 0);
+    else
+        QTest::qWait(1500);
+    int64_t repeated = 0;
+    codecGetFrameCounts(handle, nullptr, &repeated, nullptr);
+    const QWidget *video = child<QWidget>(pane, "m_mediaVideo");
+    ScreenWatch screen(QRect(video->mapToGlobal(video->rect().center()) - QPoint(32, 32), QSize(64, 64)));
+    QVERIFY(screen.watching());
+    const auto clicked = MonitorRecorder::Clock::now();
+    press("m_btnPlay");
+    const double moved = waitForValue([&] { return screen.changedAt(); }, [](double at) { return at >= 0; }, Long);
+    QVERIFY(moved >= 0);
+    int64_t repeatedSince = 0;
+    codecGetFrameCounts(handle, nullptr, &repeatedSince, nullptr);
+    const double pictureAfter = moved - MonitorRecorder::seconds(clicked);
+    double soundAfter = pictureAfter;
+    if (server) {
+        QVERIFY(waitForValue([&] { return monitor->heardSince(clicked); }, [](double heard) { return heard >= 0.1; },
+                             Long) >= 0.1);
+        soundAfter = monitor->firstHeardSince(clicked) - MonitorRecorder::seconds(clicked);
+    }
+    qInfo("the picture moved %.3f s and the sound came %.3f s after the %s", pictureAfter, soundAfter,
+          button ? "click" : "key");
+    QCOMPARE(repeatedSince - repeated, int64_t(0));
+    // Bounds that two busy cores keep with a 720p picture drawn without a graphics card; the figures of a quiet
+    // machine are in the bench.
+    QVERIFY2(pictureAfter < 3 && soundAfter < 3,
+             qPrintable(QStringLiteral("picture %1 s, sound %2 s").arg(pictureAfter).arg(soundAfter)));
 }
 
 QTEST_MAIN(tst_NewMainWindow)
