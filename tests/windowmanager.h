@@ -6,6 +6,7 @@
 // with their taskbars, as on a user's desktop.
 #include "waitforvalue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -57,6 +58,12 @@ public:
                 return false;
             arguments << "--compositor=off" << "--sm-client-disable";
         } else if (name() == "fluxbox") {
+            // A home of its own, where its overlay keeps it from setting the style's wallpaper: with no program for
+            // that here, its wallpaper script puts a message in the middle of the screen, seconds later on a busy
+            // machine, and the message takes the focus from the test's windows and lies over them.
+            if (!writeFluxboxOverlay())
+                return false;
+            environment.insert("HOME", m_config.path());
             // What it says of every setting it lacks goes to a file.
             arguments << "-log" << m_config.filePath("fluxbox.log");
         } else {
@@ -267,6 +274,17 @@ private:
                           "TaskBarShowMEMStatus=0\nTaskBarShowNetStatus=0\nTaskBarShowMailboxStatus=0\n"
                           "TaskBarShowAPMStatus=0\nTaskBarShowAPMAuto=0\nTaskBarEnableSystemTray=0\n");
         return preferences.flush();
+    }
+
+    // fluxbox's overlay in the home it gets, over every style: the wallpaper is left as it is, and no program is
+    // run for it.
+    bool writeFluxboxOverlay()
+    {
+        QFile overlay(m_config.filePath(".fluxbox/overlay"));
+        if (!m_config.isValid() || !QDir(m_config.path()).mkpath(".fluxbox") || !overlay.open(QIODevice::WriteOnly))
+            return false;
+        overlay.write("background: unset\n");
+        return overlay.flush();
     }
 
     // A window list as decimal ids, without the none (0) a manager may give.

@@ -197,14 +197,16 @@ QStringList partFaults(const QString &main, const QString &when)
     return faults;
 }
 
-// The active window, told by its class and title when it is one of the program's.
+// The active window, told by its class and title when it is one of the program's, by its X class otherwise.
 QString activeWindowName()
 {
     const QString active = TestWindowManager::activeWindow();
     for (const QWindow *window : QGuiApplication::allWindows())
         if (window->handle() && QString::number(window->winId()) == active)
             return QString("%1 (%2 \"%3\")").arg(active, window->metaObject()->className(), window->title());
-    return active.isEmpty() ? QStringLiteral("none") : active + " (not ours)";
+    if (active.isEmpty())
+        return QStringLiteral("none");
+    return QString("%1 (not ours: %2)").arg(active, xProperty(active, "WM_CLASS").section('=', 1).trimmed());
 }
 
 // Until the manager has made one of the windows (the main window, or any of the program's) the active one.
