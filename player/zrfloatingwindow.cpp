@@ -1,5 +1,6 @@
 #include "player/zrfloatingwindow.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QThread>
@@ -57,6 +58,45 @@ void setStates(xcb_window_t window)
                         XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
 }
 
+// The window on screen, managed, without both states: a manager that handled an earlier hide after the map
+// erased them. They are asked for as for any mapped window (EWMH), once per change of the window's properties.
+void askForStates(xcb_window_t window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    const xcb_atom_t netState = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = internAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    if (!normalState(connection, internAtom(connection, "WM_STATE"), window))
+        return;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, netState, XCB_ATOM_ATOM, 0, 32), nullptr);
+    if (!reply)
+        return;
+    const auto *first = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+    const QVector<xcb_atom_t> states(first, first + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
+    std::free(reply);
+    if (states.contains(skipTaskbar) && states.contains(skipPager))
+        return;
+    // One state a message: some managers take only the first of two.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const xcb_atom_t state : {skipTaskbar, skipPager}) {
+        if (states.contains(state))
+            continue;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = netState;
+        message.data.data32[0] = 1; // add
+        message.data.data32[1] = state;
+        message.data.data32[3] = 1; // from an application
+        xcb_send_event(connection, false, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    xcb_flush(connection);
+}
+
 // Without WM_TAKE_FOCUS a window that takes no input is one the window manager never focuses; with it, some
 // managers make it the active window though it refuses the focus.
 void dropTakeFocus(xcb_window_t window)
@@ -78,7 +118,36 @@ void dropTakeFocus(xcb_window_t window)
 
 }
 
-ZrFloatingWindow::ZrFloatingWindow(QWidget &window, Focus focus) : QObject(&window), m_focus(focus) {}
+ZrFloatingWindow::ZrFloatingWindow(QWidget &window, Focus focus) : QObject(&window), m_focus(focus)
+{
+    if (QX11Info::isPlatformX11())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ZrFloatingWindow::~ZrFloatingWindow()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+}
+
+// A change of the window's states or of the manager's hold on it, while shown.
+bool ZrFloatingWindow::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    const auto *window = static_cast<const QWidget *>(parent());
+    const QWindow *native = window->windowHandle();
+    if (!native || !window->isVisible() || notify->window != xcb_window_t(native->winId()))
+        return false;
+    xcb_connection_t *connection = QX11Info::connection();
+    if (notify->atom == internAtom(connection, "_NET_WM_STATE") || notify->atom == internAtom(connection, "WM_STATE"))
+        askForStates(notify->window);
+    return false;
+}
 
 void ZrFloatingWindow::attach(QWidget &window, Focus focus)
 {

@@ -1,6 +1,7 @@
 #ifndef ZRFLOATINGWINDOW_H
 #define ZRFLOATINGWINDOW_H
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 class QWidget;
@@ -12,8 +13,9 @@ class QWidget;
 // (one in full screen keeps a desktop's panel under it). The widget keeps its own flags; the native
 // window is told each time it is shown, since the window manager drops its states as it is hidden and
 // new flags give it a new native window. A window hidden and shown again at once is mapped only once the
-// manager has let it go.
-class ZrFloatingWindow : public QObject
+// manager has let it go; should a manager late by more than that still map it without its states, they are
+// asked for again while it is on screen.
+class ZrFloatingWindow : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 
@@ -24,6 +26,10 @@ public:
 
     // Once per window; the window owns what this adds to it.
     static void attach(QWidget &window, Focus focus = Focus::Never);
+
+    ~ZrFloatingWindow() override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -382,15 +382,19 @@ void tst_FloatingWindows::partsAfterQuickShows()
 
     QStringList faults;
     for (int round = 0; round < 12; ++round) {
-        const bool late = round % 3 == 0;
+        // The last time later than the show waits for the manager: the states are asked for again once it maps the
+        // part without them, which fluxbox answers for the taskbar's state alone.
+        const bool later = round == 11 && TestWindowManager::name() != "fluxbox";
+        const int lateBy = later ? 4000 : 300;
+        const bool late = round % 3 == 0 || later;
         if (late)
             m_windowManager.pause();
         for (QWidget *piece : pieces)
             piece->hide();
         std::thread resume;
         if (late)
-            resume = std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            resume = std::thread([this, lateBy] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(lateBy));
                 m_windowManager.resume();
             });
         for (QWidget *piece : pieces)
@@ -399,10 +403,15 @@ void tst_FloatingWindows::partsAfterQuickShows()
             resume.join();
         QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
         const QString when = QString("show %1%2").arg(round + 1).arg(late ? ", the manager late" : "");
-        for (const QWidget *piece : pieces)
-            if (!TestWindowManager::viewable(id(piece)))
-                faults << when + ": " + piece->metaObject()->className() + " is not on screen";
-        faults << partFaults(main, when);
+        // The parts' states as the program keeps them, its events handled.
+        const auto found = [&] {
+            QStringList now;
+            for (const QWidget *piece : pieces)
+                if (!TestWindowManager::viewable(id(piece)))
+                    now << when + ": " + piece->metaObject()->className() + " is not on screen";
+            return now + partFaults(main, when);
+        };
+        faults << waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
     }
     player->normalToHide();
     QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
