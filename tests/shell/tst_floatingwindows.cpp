@@ -197,6 +197,24 @@ QStringList partFaults(const QString &main, const QString &when)
     return faults;
 }
 
+// How the window and its frame are mapped, and the manager's hold on it.
+QString mapping(const QString &window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    const auto mapState = [&](xcb_window_t of) {
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, of), nullptr);
+        const int state = attributes ? attributes->map_state : -1;
+        std::free(attributes);
+        return QStringList{"gone", "unmapped", "unviewable", "viewable"}.value(state + 1);
+    };
+    const xcb_window_t own = xcb_window_t(window.toULong());
+    const xcb_window_t frame = frameOf(own);
+    return QString("window %1, frame 0x%2 %3, %4").arg(mapState(own)).arg(frame, 0, 16)
+        .arg(frame == own ? QString("(none)") : mapState(frame))
+        .arg(xProperty(window, "WM_STATE").simplified());
+}
+
 // The active window, told by its class and title when it is one of the program's, by its X class otherwise.
 QString activeWindowName()
 {
@@ -219,14 +237,15 @@ bool activeOf(const QStringList &windows)
     return windows.contains(active);
 }
 
-// Shown, and made the active window by the manager.
+// Shown, made the active window by the manager, and taken for the active one by the program, whose timers show
+// the floating parts only while one of its windows is active.
 bool showActive(QWidget &window)
 {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, Long))
         return false;
     window.activateWindow();
-    return activeOf({id(&window)});
+    return activeOf({id(&window)}) && QTest::qWaitForWindowActive(&window, Long);
 }
 
 }
@@ -408,7 +427,8 @@ void tst_FloatingWindows::partsAfterQuickShows()
             QStringList now;
             for (const QWidget *piece : pieces)
                 if (!TestWindowManager::viewable(id(piece)))
-                    now << when + ": " + piece->metaObject()->className() + " is not on screen";
+                    now << when + ": " + piece->metaObject()->className() + " is not on screen ("
+                               + mapping(id(piece)) + ")";
             return now + partFaults(main, when);
         };
         faults << waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
