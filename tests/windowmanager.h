@@ -158,6 +158,9 @@ public:
         return names;
     }
 
+    // True when the manager says it handles the state (fluxbox has no pager, and no skip-pager state).
+    static bool supports(const char *state) { return values(root(), "_NET_SUPPORTED").contains(atom(state)); }
+
     // True when the manager stacks the window above the other one.
     static bool above(const QString &window, const QString &other)
     {

@@ -174,7 +174,7 @@ QStringList notParts(const QString &main)
         if (!xProperty(window, "WM_TRANSIENT_FOR").trimmed().endsWith(owner))
             faults << "not transient for the main window";
         for (const char *state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
-            if (!states.contains(state))
+            if (TestWindowManager::supports(state) && !states.contains(state))
                 faults << QString("not %1").arg(state);
         // A taskbar lists a window that demands attention whatever it asks.
         if (states.contains("_NET_WM_STATE_DEMANDS_ATTENTION"))
@@ -402,8 +402,8 @@ void tst_FloatingWindows::partsAfterQuickShows()
     QStringList faults;
     for (int round = 0; round < 12; ++round) {
         // The last time later than the show waits for the manager: the states are asked for again once it maps the
-        // part without them, which fluxbox answers for the taskbar's state alone.
-        const bool later = round == 11 && TestWindowManager::name() != "fluxbox";
+        // part without them.
+        const bool later = round == 11;
         const int lateBy = later ? 4000 : 300;
         const bool late = round % 3 == 0 || later;
         if (late)
