@@ -130,9 +130,10 @@ QString seekHolds(uint64_t player, double to)
     double last = 0;
     const Spectrum heard = waitForValue(
         [&] {
-            // The sound before the position: once it is played, the position runs.
-            const Spectrum s = spectrum(player);
+            // The sound before the position: once it is played, the position runs. The position is read first: a
+            // busy machine may pause the test between the two reads, and the sound read after it can only be later.
             const double at = codecGetCurrentTime(player) / 1e6;
+            const Spectrum s = spectrum(player);
             if (wrong.isEmpty() && !played(s) && at > to + 0.02)
                 wrong = QStringLiteral("at %1 s before the sound of %2 s was played").arg(at).arg(to);
             if (wrong.isEmpty() && at < last)

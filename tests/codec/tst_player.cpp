@@ -2613,15 +2613,16 @@ void TestPlayer::lateAnswerTakenAtOnce()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(codecPlay(m_player));
-    // Past the end of the play's try, well before the next one.
+    // Past the end of the play's try (2 s), 0.9 s before the next one: a busy machine may take most of a second
+    // between the server's return and its stream there, as the sink-inputs listed tell it.
     PositionWatch watch{m_player};
-    watch.runFor(int(2300 - timer.elapsed()));
+    watch.runFor(int(2100 - timer.elapsed()));
     own.server.signal(SIGCONT);
     timer.start();
     QVERIFY(watch.until([] { return soundServerStreams() == 1; }, 20000));
     const qint64 took = timer.elapsed();
     qInfo("on the server %lld ms after it ran again", took);
-    QVERIFY2(took < 600, qPrintable(QStringLiteral("on the server %1 ms after it ran again").arg(took)));
+    QVERIFY2(took < 850, qPrintable(QStringLiteral("on the server %1 ms after it ran again").arg(took)));
 }
 
 // A player closed as its server is killed; the server started again, the next player opened at once and played for
