@@ -5,7 +5,10 @@
 // (before, while or after the server comes up) and plays it 1 s; then the server is stopped (SIGSTOP) for 5 s and let
 // go. Prints, a line a round, the seconds from the SIGCONT until the sink's monitor hears 0.2 s of sound (-1: not
 // within 10 s), with the choices of the round. Some rounds also keep a second player open the while, or leave one
-// playing on from round to round. Ends with the count of rounds heard within 3 s, within 10 s, and the slowest.
+// playing on from round to round. A round unheard while each playing player's stream is linked to the sink, in which
+// PipeWire's session manager logs that it gave up waiting for a stream (it links no new one, the monitor's included,
+// for 20 s) and a new monitor then hears the player, is counted apart. Ends with the count of rounds heard within
+// 3 s, within 10 s, and the slowest.
 #include "codec/rqcodec.h"
 #include "tests/codec/monitorrecorder.h"
 #include "serversignal.h"
@@ -66,6 +69,35 @@ void endLeftovers(const std::string &folder)
 }
 
 bool answers() { return std::system("pactl info 2>/dev/null | grep -qx 'Default Sink: out'") == 0; }
+
+// Lines of the server's log that say its session manager gave up waiting for a stream to come up: WirePlumber links
+// no new stream while one it met has not (it waits 20 s on it), whatever is playing already.
+int stallsLogged(const std::string &folder, const std::string &kind)
+{
+    std::ifstream log(folder + "/" + kind + ".log");
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+        count += line.find("pending linkable(s) not activated") != std::string::npos;
+    return count;
+}
+
+// How many of our streams PipeWire lists linked to the sink "out" (the players' nodes share one name).
+int linkedToTheSink(const std::string &folder)
+{
+    FILE *links = popen(("PIPEWIRE_RUNTIME_DIR='" + folder + "/run' timeout 10 pw-link -l 2>/dev/null").c_str(), "r");
+    if (!links)
+        return 0;
+    std::string text;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof(buffer), links))
+        text.append(buffer, n);
+    pclose(links);
+    int count = 0;
+    const std::string link = "ZRPlayer:output_FL\n  |-> out:playback_FL";
+    for (size_t at = text.find(link); at != std::string::npos; at = text.find(link, at + 1))
+        ++count;
+    return count;
+}
 
 bool waitAnswer()
 {
@@ -131,10 +163,10 @@ int main(int argc, char **argv)
     uint64_t player = codecCreatePlayer(-1);
     // Opened in some rounds beside the player, at no volume; a lingering one plays on across rounds until a round lets it go.
     const uint64_t second = codecCreatePlayer(-1);
-    bool secondOpen = false;
+    bool secondOpen = false, secondPaused = false;
     if (!openAndPlay(player, clip) || !playTo(player, 1000000))
         return 1;
-    int within3 = 0, within10 = 0, gone = 0;
+    int within3 = 0, within10 = 0, gone = 0, stalled = 0;
     double slowest = 0;
     for (int round = 1; round <= rounds; ++round) {
         // The second player: opened for this round, kept from the last, or closed.
@@ -143,6 +175,7 @@ int main(int argc, char **argv)
             // Unheard, so that the monitor hears the player alone.
             codecSetVolume(second, 0);
             secondOpen = openAndPlay(second, clip);
+            secondPaused = false;
         }
         else if (pick > 0.7 && secondOpen) {
             codecClosePlayer(second);
@@ -158,8 +191,11 @@ int main(int argc, char **argv)
         const bool stopInStart = stopPick < 0.2;
         const bool stopAnswering = stopPick > 0.6;
         const bool fresh = chance(0.3);
-        if (secondOpen && chance(0.3))
+        const int stallsBefore = stallsLogged(folder, kind);
+        if (secondOpen && chance(0.3)) {
             codecPause(second);
+            secondPaused = true;
+        }
         std::thread killer([&] {
             sleepFor(std::max(0.0, closeAfterKill));
             signalServer(folder, "*", SIGKILL);
@@ -200,28 +236,45 @@ int main(int argc, char **argv)
         // A server that ended by itself (PipeWire's session manager may fail to start on a crowded machine) is no
         // fault of the player's.
         const bool ended = heard < 0 && !answers();
+        // Unheard while the player's stream is linked to the sink and plays: the monitor, a new stream, may be what
+        // the session manager left unlinked; it says so in its log once it gives up waiting, and a new monitor then
+        // hears the player.
+        bool managerStalled = false;
+        double later = -1;
+        if (heard < 0 && !ended) {
+            std::system(("pactl list short sink-inputs; pactl list sink-inputs | grep -E 'process.id|Corked|Sink:';"
+                         "[ " + kind + " != pipewire ] || PIPEWIRE_RUNTIME_DIR='" + folder + "/run' pw-link -l")
+                            .c_str());
+            // Each playing player's stream (a paused one lets its stream go).
+            const bool linked = kind == "pipewire" && linkedToTheSink(folder) == 1 + (secondOpen && !secondPaused);
+            later = untilHeard(30);
+            managerStalled = linked && later >= 0 && stallsLogged(folder, kind) > stallsBefore;
+        }
         within3 += heard >= 0 && heard < 3;
         within10 += heard >= 0;
         gone += ended;
-        if (!ended)
+        stalled += managerStalled;
+        if (!ended && !managerStalled)
             slowest = heard < 0 ? 1e9 : std::max(slowest, heard);
         std::printf("round %d: heard %.2f s (close %+.2f s after the kill, pause %.2f s, open %+.2f s after the "
-                    "start, second %s, stop %s, %s player, played %d)%s\n",
+                    "start, second %s, stop %s, %s player, played %d)%s",
                     round, heard, closeAfterKill, pause, openAfterLaunch, secondOpen ? "open" : "closed",
                     stopInStart ? "in the start" : stopAnswering ? "answering" : "at 1 s", fresh ? "new" : "same",
                     played, ended ? ": the server ended" : "");
-        std::fflush(stdout);
         if (heard < 0 && !ended)
-            std::system("pactl list short sink-inputs; pactl list sink-inputs | grep -E 'process.id|Corked'");
+            std::printf(": %s, a new monitor heard it %.2f s later", managerStalled
+                        ? "the player's stream linked to the sink, the session manager stalled" : "never heard", later);
+        std::printf("\n");
+        std::fflush(stdout);
         // The player plays on into the next round.
         playTo(player, codecGetCurrentTime(player) + 500000);
     }
-    std::printf("heard within 3 s: %d of %d, within 10 s: %d, the server gone: %d, slowest %.2f s\n", within3, rounds,
-                within10, gone, slowest >= 1e9 ? -1.0 : slowest);
+    std::printf("heard within 3 s: %d of %d, within 10 s: %d, the server gone: %d, its session manager stalled: %d, "
+                "slowest %.2f s\n", within3, rounds, within10, gone, stalled, slowest >= 1e9 ? -1.0 : slowest);
     codecDestroyPlayer(player);
     codecDestroyPlayer(second);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     endLeftovers(folder);
-    return within10 + gone == rounds ? 0 : 1;
+    return within10 + gone + stalled == rounds ? 0 : 1;
 }
