@@ -9,9 +9,12 @@ namespace {
 // How fast the freshest report is let go of, seconds per second: a report as fresh comes again within a fraction of
 // a second, and a sink that lost a little is followed within a second or two.
 constexpr double kLetGo = 0.02;
-// Reports this far behind the freshest, seconds, for this long: the sink stopped a while.
-constexpr double kFarBehind = 0.03;
+// Reports this far behind the freshest, seconds, for this long and this many of them: the sink lost some of its
+// time (a graph cycle it let go of when it ran late, 21 ms at 1024 samples; or a stop). Reports behind by chance
+// have a fresh one among them within a few cycles.
+constexpr double kFarBehind = 0.01;
 constexpr double kBehindFor = 0.1;
+constexpr int kBehindReports = 4;
 // After a start the estimate takes the freshest report at once, for this long; then it moves towards it with this
 // time constant, so that a fresher report moves the clock a little at a time.
 constexpr double kSettle = 0.5;
@@ -43,9 +46,11 @@ void PlayedPosition::report(double played, double at)
         m_behind = true;
         m_behindSince = at;
         m_behindMost = lead;
+        m_behindReports = 1;
     } else {
         m_behindMost = std::max(m_behindMost, lead);
-        if (at - m_behindSince >= kBehindFor) {
+        ++m_behindReports;
+        if (at - m_behindSince >= kBehindFor && m_behindReports >= kBehindReports) {
             m_behind = false;
             m_freshest = m_behindMost;
             m_settledAt = at + kSettle;

@@ -8,8 +8,9 @@ namespace rq {
 // cycle with the time of its answer, so that a report is up to a quantum (21 ms at 1024 samples, 48 kHz) behind,
 // by chance; a clock that followed each report (or libpulse's interpolation between a few of them) would move back
 // and forth by that much. The sink plays in real time, so the position heard runs with the steady clock: the
-// freshest reports tell it best. The estimate holds to them, lets go of them slowly when none as fresh comes (the
-// sink may lose a little when it ran short), at once when the reports stay far behind for a while (it ran dry), and
+// freshest reports tell it best. The estimate holds to them, lets go of them slowly when none as fresh comes (a
+// sink's clock drifts, or it lost a little), at once when the reports stay behind by more than chance for a while
+// (the sink lost some of its time: a graph cycle it let go of when it ran late on a busy machine, or a stop), and
 // moves to them gently, so that a clock taken from it runs evenly. Not thread-safe: the stream's main loop keeps it.
 class PlayedPosition
 {
@@ -31,9 +32,11 @@ private:
     double m_lead = 0;
     // The freshest report's lead, let go of slowly.
     double m_freshest = 0;
-    // The freshest lead of the reports far behind m_freshest, all of them since m_behindSince (when m_behind).
+    // The freshest lead of the reports far behind m_freshest, all of them since m_behindSince (when m_behind), and
+    // how many they are.
     double m_behindMost = 0;
     double m_behindSince = 0;
+    int m_behindReports = 0;
     bool m_behind = false;
     double m_since = 0;
     double m_settledAt = 0;
