@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,19 +128,36 @@ bool openAndPlay(uint64_t player, const std::string &clip)
 }
 
 // Seconds from now until the sink's monitor hears 0.2 s of sound, the monitor made again until it records;
-// -1 when none is heard within `limit` seconds.
+// -1 when none is heard within `limit` seconds. A monitor that records and hears nothing for a second is joined by
+// another: PipeWire's session manager may leave a stream asked for as the server comes back unlinked (the monitor's as
+// well as the player's), and a later monitor hears what the sink plays from its own start on.
 double untilHeard(double limit)
 {
     const auto from = Clock::now();
     const double end = now() + limit;
-    auto monitor = std::make_unique<MonitorRecorder>();
-    while (!monitor->recording() && now() < end) {
+    std::vector<std::unique_ptr<MonitorRecorder>> monitors;
+    auto heard = [&] {
+        double first = -1;
+        for (const auto &monitor : monitors) {
+            if (monitor->heardSince(from) >= 0.2) {
+                const double at = monitor->firstHeardSince(from) - MonitorRecorder::seconds(from);
+                first = first < 0 ? at : std::min(first, at);
+            }
+        }
+        return first;
+    };
+    monitors.push_back(std::make_unique<MonitorRecorder>());
+    while (!monitors.front()->recording() && now() < end) {
         sleepFor(0.1);
-        monitor = std::make_unique<MonitorRecorder>();
+        monitors.front() = std::make_unique<MonitorRecorder>();
     }
-    while (monitor->heardSince(from) < 0.2 && now() < end)
-        sleepFor(0.01);
-    return monitor->heardSince(from) >= 0.2 ? monitor->firstHeardSince(from) - MonitorRecorder::seconds(from) : -1;
+    for (double joinAt = now() + 1; heard() < 0 && now() < end; sleepFor(0.01)) {
+        if (now() >= joinAt) {
+            monitors.push_back(std::make_unique<MonitorRecorder>());
+            joinAt = now() + 1;
+        }
+    }
+    return heard();
 }
 
 }
