@@ -12,6 +12,8 @@ namespace {
 // The longest a connection and its stream may take to come up: a local server answers in milliseconds, one that
 // hangs must not hold the player.
 constexpr pa_usec_t kAnswerTime = 2000000;
+// A stream the server leaves unmade for this long is asked for again, within the time above.
+constexpr pa_usec_t kStreamTime = 500000;
 // A playing stream asks for a block every few tens of milliseconds: a server that asks for none for this long while
 // the stream plays has stopped, or hangs. Until its first request (a sink that was idle may take a second or two to
 // start) the server's answers count instead, to a question asked this often (kLookAgain). Requests that came while
@@ -103,9 +105,9 @@ PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::strin
     std::vector<std::string> sinks{sink};
     if (!sink.empty())
         sinks.emplace_back();
-    for (const std::string &name : sinks) {
-        if (answer != Answer::Opened)
-            break;
+    bool askedAgain = false;
+    for (size_t next = 0; next < sinks.size() && answer == Answer::Opened;) {
+        const std::string &name = sinks[next];
         m_stream = pa_stream_new(m_context, "Playback", &format, nullptr);
         if (!m_stream) {
             answer = Answer::Refused;
@@ -130,7 +132,8 @@ PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::strin
                                              | PA_STREAM_ADJUST_LATENCY | (paused ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_playback(m_stream, name.empty() ? nullptr : name.c_str(), &attr, flags, nullptr,
                                        nullptr) == 0)
-            waitFor([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; }, deadline);
+            waitFor([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; },
+                    askedAgain ? deadline : std::min(deadline, pa_rtclock_now() + kStreamTime));
         const pa_stream_state_t state = pa_stream_get_state(m_stream);
         if (state == PA_STREAM_READY) {
             // A server that grants less than a block is asked for what it grants.
@@ -141,7 +144,18 @@ PulseDevice::Answer PulseDevice::open(int rate, int blockBytes, const std::strin
             break;
         }
         dropStream();
+        if (state == PA_STREAM_CREATING && !askedAgain && !m_cancelled && pa_rtclock_now() < deadline) {
+            // The server took the connection and left the stream unmade: one asked for as it started (its session
+            // manager not yet there) can stay so for good. Asked for once more, on a new connection, with the time
+            // left.
+            askedAgain = true;
+            dropContext();
+            answer = connect(deadline);
+            continue;
+        }
         answer = state == PA_STREAM_CREATING ? Answer::NoAnswer : Answer::Refused;
+        if (answer == Answer::Refused && ++next < sinks.size())
+            answer = Answer::Opened;
     }
     // A stream still to be made cannot be taken back but with its connection: the server would make it later.
     if (answer == Answer::NoAnswer && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)

@@ -38,7 +38,8 @@ public:
 
     // Opens a stream of 16-bit stereo at rate on the sink named (empty: the default one, also when the named one is
     // not there), connecting first unless connected, corked when paused, asking for blockBytes at a time; all of it
-    // within the time a server is given to answer. The stream takes no sound until start().
+    // within the time a server is given to answer. A stream the server leaves unmade for a while is asked for once
+    // more, on a new connection. The stream takes no sound until start().
     Answer open(int rate, int blockBytes, const std::string &sink, bool paused);
     // The stream opened takes sound from now on, corked when paused; false when it failed meanwhile.
     bool start(bool paused);

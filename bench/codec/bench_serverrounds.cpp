@@ -1,14 +1,14 @@
 // Rounds of sound-server failures under players of one process, to find a player that stays silent for good.
 // Usage: bench_serverrounds <clip> <soundserver.sh> <pulseaudio|pipewire> <folder> <rounds> [seed]
-// Each round: the player plays the clip; the server is killed (SIGKILL, all of its processes) at a random moment
-// around the player's close, started again (sometimes after a pause), and the player opens the clip again at once
-// (before, while or after the server comes up) and plays it 1 s; then the server is stopped (SIGSTOP) for 5 s and let
-// go. Prints, a line a round, the seconds from the SIGCONT until the sink's monitor hears 0.2 s of sound (-1: not
-// within 10 s), with the choices of the round. Some rounds also keep a second player open the while, or leave one
-// playing on from round to round. A round unheard while each playing player's stream is linked to the sink, in which
-// PipeWire's session manager logs that it gave up waiting for a stream (it links no new one, the monitor's included,
-// for 20 s) and a new monitor then hears the player, is counted apart. Ends with the count of rounds heard within
-// 3 s, within 10 s, and the slowest.
+// Each round: the player plays the clip; the server is killed (SIGKILL, all of its processes) at a random moment around
+// the player's close, started again (sometimes after a pause), and the player opens the clip again at once (before,
+// while or after the server comes up) and plays it 1 s; then the server is stopped (SIGSTOP) for 5 s and let go (on
+// PipeWire, some rounds stop it as soon as its session manager's bus starts). Prints, a line a round, the seconds from
+// the SIGCONT until the sink's monitor hears 0.2 s of sound (-1: not within 10 s), with the choices of the round. Some
+// rounds also keep a second player open the while, or leave one playing on from round to round. A round unheard while
+// each playing player's stream is linked to the sink, in which PipeWire's session manager logs that it gave up waiting
+// for a stream (it links no new one, the monitor's included, for 20 s) and a new monitor then hears the player, is
+// counted apart. Ends with the count of rounds heard within 3 s, within 10 s, and the slowest.
 #include "codec/rqcodec.h"
 #include "tests/codec/monitorrecorder.h"
 #include "serversignal.h"
@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,19 +128,36 @@ bool openAndPlay(uint64_t player, const std::string &clip)
 }
 
 // Seconds from now until the sink's monitor hears 0.2 s of sound, the monitor made again until it records;
-// -1 when none is heard within `limit` seconds.
+// -1 when none is heard within `limit` seconds. A monitor that records and hears nothing for a second is joined by
+// another: PipeWire's session manager may leave a stream asked for as the server comes back unlinked (the monitor's as
+// well as the player's), and a later monitor hears what the sink plays from its own start on.
 double untilHeard(double limit)
 {
     const auto from = Clock::now();
     const double end = now() + limit;
-    auto monitor = std::make_unique<MonitorRecorder>();
-    while (!monitor->recording() && now() < end) {
+    std::vector<std::unique_ptr<MonitorRecorder>> monitors;
+    auto heard = [&] {
+        double first = -1;
+        for (const auto &monitor : monitors) {
+            if (monitor->heardSince(from) >= 0.2) {
+                const double at = monitor->firstHeardSince(from) - MonitorRecorder::seconds(from);
+                first = first < 0 ? at : std::min(first, at);
+            }
+        }
+        return first;
+    };
+    monitors.push_back(std::make_unique<MonitorRecorder>());
+    while (!monitors.front()->recording() && now() < end) {
         sleepFor(0.1);
-        monitor = std::make_unique<MonitorRecorder>();
+        monitors.front() = std::make_unique<MonitorRecorder>();
     }
-    while (monitor->heardSince(from) < 0.2 && now() < end)
-        sleepFor(0.01);
-    return monitor->heardSince(from) >= 0.2 ? monitor->firstHeardSince(from) - MonitorRecorder::seconds(from) : -1;
+    for (double joinAt = now() + 1; heard() < 0 && now() < end; sleepFor(0.01)) {
+        if (now() >= joinAt) {
+            monitors.push_back(std::make_unique<MonitorRecorder>());
+            joinAt = now() + 1;
+        }
+    }
+    return heard();
 }
 
 }
@@ -186,9 +205,12 @@ int main(int argc, char **argv)
         const double pause = chance(0.3) ? between(0.2, 2) : 0;
         // The open, this much after the server's script started again (negative: before).
         const double openAfterLaunch = chance(0.2) ? between(-0.3, 0) : between(0, 0.5);
-        // The server stopped once it answers, or as soon as the player reached 1 s, or while it still starts.
+        // The server stopped once it answers, or as soon as the player reached 1 s, or while it still starts; on
+        // PipeWire, in some of those, as soon as its session manager's bus starts: its PulseAudio service then starts
+        // while the graph is stopped.
         const double stopPick = between(0, 1);
         const bool stopInStart = stopPick < 0.2;
+        const bool stopAtTheBus = kind == "pipewire" && stopPick < 0.1;
         const bool stopAnswering = stopPick > 0.6;
         const bool fresh = chance(0.3);
         const int stallsBefore = stallsLogged(folder, kind);
@@ -220,7 +242,13 @@ int main(int argc, char **argv)
             openAndPlay(player, clip);
         }
         bool played = false;
-        if (stopInStart) {
+        if (stopAtTheBus) {
+            const std::string bus = folder + "/dbus-run-session.pid";
+            for (const double until = now() + 5; access(bus.c_str(), F_OK) != 0 && now() < until;)
+                sleepFor(0.001);
+            signalServer(folder, "*", SIGSTOP);
+            played = playTo(player, 1000000);
+        } else if (stopInStart) {
             sleepFor(between(0, 0.3));
             signalServer(folder, "*", SIGSTOP);
             played = playTo(player, 1000000);
@@ -259,7 +287,11 @@ int main(int argc, char **argv)
         std::printf("round %d: heard %.2f s (close %+.2f s after the kill, pause %.2f s, open %+.2f s after the "
                     "start, second %s, stop %s, %s player, played %d)%s",
                     round, heard, closeAfterKill, pause, openAfterLaunch, secondOpen ? "open" : "closed",
-                    stopInStart ? "in the start" : stopAnswering ? "answering" : "at 1 s", fresh ? "new" : "same",
+                    stopAtTheBus  ? "at the bus's start"
+                    : stopInStart ? "in the start"
+                    : stopAnswering ? "answering"
+                                    : "at 1 s",
+                    fresh ? "new" : "same",
                     played, ended ? ": the server ended" : "");
         if (heard < 0 && !ended)
             std::printf(": %s, a new monitor heard it %.2f s later", managerStalled

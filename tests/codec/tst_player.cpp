@@ -16,14 +16,17 @@
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -432,6 +435,17 @@ struct OwnServer {
     QByteArray usual;
 };
 
+// The socket's name of a "unix:" address; false when it is too long for one.
+bool socketName(sockaddr_un &name, const QByteArray &address)
+{
+    const QByteArray path = address.mid(int(std::strlen("unix:")));
+    if (size_t(path.size()) >= sizeof(name.sun_path))
+        return false;
+    name.sun_family = AF_UNIX;
+    std::memcpy(name.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
 // A socket in the place of a sound server's that takes connections and never reads them, as a server that hangs.
 class DeafSocket
 {
@@ -439,12 +453,9 @@ public:
     // At the path of a "unix:" address.
     explicit DeafSocket(const QByteArray &address)
     {
-        const QByteArray path = address.mid(int(std::strlen("unix:")));
         sockaddr_un name{};
-        if (size_t(path.size()) >= sizeof(name.sun_path))
+        if (!socketName(name, address))
             return;
-        name.sun_family = AF_UNIX;
-        std::memcpy(name.sun_path, path.constData(), size_t(path.size()));
         m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_socket >= 0
             && (bind(m_socket, reinterpret_cast<const sockaddr *>(&name), sizeof(name)) != 0 || listen(m_socket, 64) != 0)) {
@@ -464,6 +475,155 @@ public:
 
 private:
     int m_socket = -1;
+};
+
+// A relay in front of a sound server on a "unix:" address that passes everything on, both ways, but the first request
+// for a playback stream, which it drops: the server takes the connection and never makes that stream, as PipeWire's
+// PulseAudio service may leave one asked for while it starts. What goes with a message besides its bytes (descriptors,
+// credentials) is not passed on: the test's servers share no memory with their clients.
+class ForgetfulRelay
+{
+public:
+    ForgetfulRelay(const QString &path, const QByteArray &server) : m_address("unix:" + path.toUtf8()), m_server(server)
+    {
+        sockaddr_un name{};
+        if (!socketName(name, m_address))
+            return;
+        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_socket < 0)
+            return;
+        if (bind(m_socket, reinterpret_cast<const sockaddr *>(&name), sizeof(name)) != 0 || listen(m_socket, 64) != 0) {
+            ::close(m_socket);
+            m_socket = -1;
+            return;
+        }
+        m_thread = std::thread(&ForgetfulRelay::run, this);
+    }
+    ~ForgetfulRelay()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const Link &link : m_links) {
+            ::close(link.client);
+            ::close(link.server);
+        }
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    ForgetfulRelay(const ForgetfulRelay &) = delete;
+    ForgetfulRelay &operator=(const ForgetfulRelay &) = delete;
+
+    bool listening() const { return m_socket >= 0; }
+    QByteArray address() const { return m_address; }
+    // The request was dropped.
+    bool dropped() const { return m_dropped; }
+
+private:
+    struct Link {
+        int client;
+        int server;
+        QByteArray pending;  // from the client, short of a whole packet
+    };
+    // A packet's head: its payload's length, its channel (all ones: a command), two offset words and flags.
+    static constexpr int kHead = 20;
+    static constexpr quint32 kCommandChannel = 0xffffffffu;
+    static constexpr quint32 kCreatePlaybackStream = 3;
+    static constexpr char kTagU32 = 'L';
+
+    static quint32 word(const char *at) { return qFromBigEndian<quint32>(at); }
+    static bool send(int to, const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t sent = ::send(to, data, size_t(size), MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            size -= sent;
+        }
+        return true;
+    }
+
+    void accept()
+    {
+        const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        sockaddr_un name{};
+        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (server < 0 || !socketName(name, m_server)
+            || ::connect(server, reinterpret_cast<const sockaddr *>(&name), sizeof(name)) != 0) {
+            ::close(client);
+            if (server >= 0)
+                ::close(server);
+            return;
+        }
+        m_links.push_back({client, server, {}});
+    }
+    // Passes on the client's whole packets, but the one dropped.
+    bool fromClient(Link &link, const char *data, qint64 size)
+    {
+        link.pending.append(data, int(size));
+        while (link.pending.size() >= kHead) {
+            const qint64 whole = kHead + qint64(word(link.pending.constData()));
+            if (link.pending.size() < whole)
+                break;
+            const char *payload = link.pending.constData() + kHead;
+            const bool drop = !m_dropped && word(link.pending.constData() + 4) == kCommandChannel && whole >= kHead + 5
+                              && payload[0] == kTagU32 && word(payload + 1) == kCreatePlaybackStream;
+            if (drop)
+                m_dropped = true;
+            else if (!send(link.server, link.pending.constData(), whole))
+                return false;
+            link.pending.remove(0, int(whole));
+        }
+        return true;
+    }
+    void run()
+    {
+        char buffer[65536];
+        while (!m_stop) {
+            std::vector<pollfd> watched{{m_socket, POLLIN, 0}};
+            for (const Link &link : m_links) {
+                watched.push_back({link.client, POLLIN, 0});
+                watched.push_back({link.server, POLLIN, 0});
+            }
+            if (poll(watched.data(), watched.size(), 20) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN)
+                accept();
+            for (size_t i = 0; i + 1 < watched.size(); i += 2) {
+                Link &link = m_links[i / 2];
+                bool open = true;
+                for (const pollfd &side : {watched[i + 1], watched[i + 2]}) {
+                    if (!open || !(side.revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const ssize_t got = ::recv(side.fd, buffer, sizeof(buffer), 0);
+                    if (got <= 0)
+                        open = false;
+                    else if (side.fd == link.client)
+                        open = fromClient(link, buffer, got);
+                    else
+                        open = send(link.client, buffer, got);
+                }
+                if (!open) {
+                    ::close(link.client);
+                    ::close(link.server);
+                    link.client = link.server = -1;
+                }
+            }
+            m_links.erase(std::remove_if(m_links.begin(), m_links.end(), [](const Link &link) { return link.client < 0; }),
+                          m_links.end());
+        }
+    }
+
+    const QByteArray m_address;
+    const QByteArray m_server;
+    int m_socket = -1;
+    std::vector<Link> m_links;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_dropped{false};
+    std::thread m_thread;
 };
 
 // Reads a player's position on a thread of its own, as the control bar and the tick thread do, also while a call on
@@ -609,6 +769,7 @@ private slots:
     void serverThatNeverAnswersHoldsNoCall_data();
     void serverThatNeverAnswersHoldsNoCall();
     void lateAnswerTakenAtOnce();
+    void streamLeftUnmadeIsAskedForAgain();
     void soundComesBackAfterAServerKilledAndStopped_data();
     void soundComesBackAfterAServerKilledAndStopped();
     void stoppedServerLetsPicturesRunOn_data();
@@ -2623,6 +2784,32 @@ void TestPlayer::lateAnswerTakenAtOnce()
     const qint64 took = timer.elapsed();
     qInfo("on the server %lld ms after it ran again", took);
     QVERIFY2(took < 850, qPrintable(QStringLiteral("on the server %1 ms after it ran again").arg(took)));
+}
+
+// A server that takes the connection and leaves the stream asked for unmade, as PipeWire's service may in its start:
+// the stream is asked for again on a new connection, and the sound is heard well before the open gives up on the
+// server (2 s) and the play tries again.
+void TestPlayer::streamLeftUnmadeIsAskedForAgain()
+{
+    // PulseAudio's null sink, idle, plays a new stream up to 2 s late whatever the player does.
+    if (qgetenv("ZR_TEST_SOUND") != "pipewire")
+        QSKIP("this runs on PipeWire");
+    OwnServer own(m_player);
+    QVERIFY(!own.clip.isEmpty());
+    QVERIFY(own.server.start());
+    ForgetfulRelay relay(own.dir.filePath(QStringLiteral("relay")), own.server.address());
+    QVERIFY(relay.listening());
+    qputenv("PULSE_SERVER", relay.address());
+    PositionWatch watch{m_player};
+    const auto from = MonitorRecorder::Clock::now();
+    QVERIFY(codecOpenFile(m_player, own.clip.toUtf8().constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(codecPlay(m_player));
+    MonitorRecorder monitor;
+    QVERIFY(watch.until([&] { return monitor.recording() && monitor.heardSince(from) >= 0.2; }, 20000));
+    const double heard = monitor.firstHeardSince(from) - MonitorRecorder::seconds(from);
+    qInfo("heard %.2f s after the open", heard);
+    QVERIFY(relay.dropped());
+    QVERIFY2(heard < 1.5, qPrintable(QStringLiteral("heard %1 s after the open").arg(heard)));
 }
 
 // A player closed as its server is killed; the server started again, the next player opened at once and played for
