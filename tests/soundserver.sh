@@ -47,7 +47,10 @@ EOF
   unset DBUS_SESSION_BUS_ADDRESS
   start pipewire
   for _ in $(seq 300); do [ -S "$folder/run/pipewire-0" ] && break; sleep 0.1; done
-  start dbus-run-session -- wireplumber
+  # The session bus is a process of ours, ended with the others: dbus-run-session leaves its bus behind on TERM.
+  start dbus-daemon --session --nofork --nopidfile --address="unix:path=$folder/run/bus"
+  for _ in $(seq 300); do [ -S "$folder/run/bus" ] && break; sleep 0.1; done
+  DBUS_SESSION_BUS_ADDRESS=unix:path=$folder/run/bus start wireplumber
   start pipewire-pulse
   ;;
 *)

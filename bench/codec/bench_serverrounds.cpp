@@ -243,7 +243,7 @@ int main(int argc, char **argv)
         }
         bool played = false;
         if (stopAtTheBus) {
-            const std::string bus = folder + "/dbus-run-session.pid";
+            const std::string bus = folder + "/dbus-daemon.pid";
             for (const double until = now() + 5; access(bus.c_str(), F_OK) != 0 && now() < until;)
                 sleepFor(0.001);
             signalServer(folder, "*", SIGSTOP);
