@@ -14,9 +14,9 @@ namespace rq {
 
 namespace {
 
-// A file of pictures alone, or of sound alone, up to this size is walked to its second link before the open returns
-// (on the walk's thread): a link of the other kind is then played beside it. A larger one plays the kinds of its first
-// link, its open waiting for no walk.
+// A file of pictures alone, or of sound alone, up to this size is walked before the open returns (on the walk's
+// thread) until a link of the other kind is found, or all links are: that link is then played beside it. A larger one
+// plays the kinds of its first link, its open waiting for no walk.
 constexpr int64_t kMostWaitedWalk = int64_t(64) << 20;
 
 // How much of a stream without headers is read to learn its streams, in microseconds.
@@ -158,17 +158,26 @@ void MediaInput::decideOgg(const OggLinkWalk &walk)
 
 void MediaInput::playAlso()
 {
-    m_walk->waitFor(2);
-    // Decided here unless the walk's own call has.
-    walked(*m_walk);
-    const std::lock_guard<std::mutex> telling(m_telling);
-    if (!m_chain)
-        return;
-    if (m_video < 0)
-        m_video = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_VIDEO);
-    if (m_audio < 0)
-        m_audio = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_AUDIO);
-    applyDiscard();
+    // The streams played are those the links would give were they all known at the open: the first link of the kind
+    // lacking that decodes, looked for as the walk finds them, until one is found or all links are.
+    for (size_t links = 2;; ++links) {
+        m_walk->waitFor(links);
+        // Decided here unless the walk's own call has.
+        walked(*m_walk);
+        const std::lock_guard<std::mutex> telling(m_telling);
+        if (!m_chain)
+            return;
+        // Taken first: the chain looks among at least these links.
+        const OggLinkWalk::Found found = m_walk->found();
+        if (m_video < 0)
+            m_video = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_VIDEO);
+        if (m_audio < 0)
+            m_audio = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_AUDIO);
+        applyDiscard();
+        if ((m_video >= 0 && m_audio >= 0) || found.all)
+            return;
+        links = std::max(links, found.links);
+    }
 }
 
 void MediaInput::setInterrupt(AVFormatContext *context, const std::atomic<bool> *abort)

@@ -101,8 +101,8 @@ private:
     void walked(const OggLinkWalk &walk);
     // Decides how the file is read, once what the walk has found tells.
     void decideOgg(const OggLinkWalk &walk);
-    // Waits until the walk has found two links, or all, and plays the pictures (or sound) that the first link lacks
-    // from a link found that has them.
+    // Plays the pictures (or sound) that the first link lacks from the first link that has them, waiting for the
+    // walk to find one, or all links.
     void playAlso();
 
     // Held by the reader through each read and seek.

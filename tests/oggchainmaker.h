@@ -60,6 +60,18 @@ inline QString link(const QDir &folder, int hz, double seconds, int copies)
     return made ? file : QString();
 }
 
+// A link of `seconds` of moving pictures alone (Theora, 25 a second), some 70 kB a second. Empty when ffmpeg could not
+// make it.
+inline QString pictures(const QDir &folder, double seconds)
+{
+    const QString file = folder.filePath(QStringLiteral("pictures-%1.ogg").arg(seconds));
+    return QFile::exists(file) || ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds),
+                              QStringLiteral("-c:v"), QStringLiteral("libtheora"), QStringLiteral("-q:v"),
+                              QStringLiteral("6"), file})
+               ? file : QString();
+}
+
 // The links joined one after another into path, and removed; false when one is missing.
 inline bool join(const QStringList &links, const QString &path)
 {
@@ -72,8 +84,10 @@ inline bool join(const QStringList &links, const QString &path)
             return false;
         while (!part.atEnd())
             joined.write(part.read(1 << 20));
-        part.remove();
     }
+    // A link may be joined more than once.
+    for (const QString &file : links)
+        QFile::remove(file);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -275,6 +276,8 @@ private slots:
     void openAfterTheProbeReadsNoLinkAgain();
     void openLeavesTheWalkToAThreadOfItsOwn();
     void fileChangedAfterTheProbeIsWalkedAgain();
+    void laterLinksKindPlaysWithoutAProbe_data();
+    void laterLinksKindPlaysWithoutAProbe();
     void linksOfPicturesAlonePlayAtEverySpeed_data();
     void linksOfPicturesAlonePlayAtEverySpeed();
     void damagedFilePlaysToTheEndOfItsData_data();
@@ -298,15 +301,23 @@ private:
 // Two links of one serial number, as one muxer in bit-exact mode gives every file, joined with cat, the second most
 // of the chain: 2 s of Vorbis at 440 Hz and 3 s at 880 Hz ("sameserial.ogg"); 61.44 s and 1536 s of FLAC of a tone
 // in loud noise, past 64 MiB ("sameseriallarge.ogg"), each link a piece of 15.36 s copied over and over into one
-// stream. Made at the first call; no links when ffmpeg could not make them.
+// stream. Links of sound alone (61.44 s of FLAC at 440 and 880 Hz) and of pictures alone (60 s of Theora), a chain of
+// 5 to 9 MB: sound, sound, pictures ("soundsoundpictures.ogg"); pictures, pictures, sound ("picturespicturessound.ogg").
+// Made at the first call; no links when ffmpeg could not make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
     if (m_chains.contains(name))
         return m_chains.value(name);
     const QDir folder(m_made.path());
+    const auto sound = [&](int hz) { return OggChainMaker::link(folder, hz, 0, 4); };
+    const auto pictures = [&] { return OggChainMaker::pictures(folder, 60); };
     const QStringList links = name == QLatin1String("sameserial.ogg")
                                   ? QStringList{OggChainMaker::link(folder, 440, 2, 0),
                                                 OggChainMaker::link(folder, 880, 3, 0)}
+                              : name == QLatin1String("soundsoundpictures.ogg")
+                                  ? QStringList{sound(440), sound(880), pictures()}
+                              : name == QLatin1String("picturespicturessound.ogg")
+                                  ? QStringList{pictures(), pictures(), sound(440)}
                                   : QStringList{OggChainMaker::link(folder, 440, 0, 4),
                                                 OggChainMaker::link(folder, 880, 0, 100)};
     Made chain{folder.filePath(name), {}};
@@ -830,6 +841,56 @@ void TestOggLinks::fileChangedAfterTheProbeIsWalkedAgain()
     const double sum = linksLength(QStringLiteral("chainmixed.ogg"));
     const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.015; });
     QVERIFY2(qAbs(length - sum) <= 0.015, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+}
+
+void TestOggLinks::laterLinksKindPlaysWithoutAProbe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("sound, sound, pictures") << QStringLiteral("soundsoundpictures.ogg");
+    QTest::newRow("pictures, pictures, sound") << QStringLiteral("picturespicturessound.ogg");
+}
+
+void TestOggLinks::laterLinksKindPlaysWithoutAProbe()
+{
+    // A chain under 64 MiB whose first two links are of one kind plays the third link's kind too, the same whether
+    // nothing walked the file before its open (a file handed to a running player) or a probe has just walked it; and
+    // plays it in that link.
+    QFETCH(QString, file);
+    const Made chain = made(file);
+    if (chain.links.size() != 3)
+        QSKIP("this ffmpeg has no Theora encoder (libtheora) to make the chain");
+    const QByteArray path = QFile::encodeName(chain.path);
+    std::atomic<int> pictures{0};
+    codecSetFrameCallback(
+        m_player,
+        [](void *context, void *) {
+            ++*static_cast<std::atomic<int> *>(context);
+            return 0;
+        },
+        &pictures);
+    for (const bool probed : {true, false}) {
+        QVERIFY(touched(chain.path));
+        if (probed)
+            QVERIFY(probedLength(path) > 0);
+        QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+        QVERIFY2(codecHasVideo(m_player) == 1 && codecHasAudio(m_player) == 1,
+                 qPrintable(QStringLiteral("probed first: %1, video %2, audio %3")
+                                .arg(probed)
+                                .arg(codecHasVideo(m_player))
+                                .arg(codecHasAudio(m_player))));
+        if (probed)
+            codecClosePlayer(m_player);
+    }
+    const double third = chain.links.at(0) + chain.links.at(1) + 10;
+    QVERIFY(codecPlay(m_player));
+    QVERIFY2(seeksTo(m_player, third), "a seek into the third link");
+    if (file.startsWith(QLatin1String("sound"))) {
+        const int before = pictures;
+        QVERIFY(waitForValue([&] { return pictures - before; }, [](int shown) { return shown >= 10; }, 20000) >= 10);
+    } else {
+        const QString wrong = toneHeard(m_player, third, third + 5, 440);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
 }
 
 void TestOggLinks::linksOfPicturesAlonePlayAtEverySpeed_data()
