@@ -104,8 +104,8 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
     if (m_video < 0 && m_audio < 0)
         return false;
     if (std::string(ctx->iformat->name) == "ogg" && !m_path.empty()) {
-        // Read by the demuxer alone, a single link plays on from its first sound; a chain is read link by link.
-        m_reader.seekTime(m_startTime);
+        // Read by the demuxer alone, a single link plays on from the packets it learnt its streams from, at its start:
+        // no seek, which in a chain searches back from its end. A chain is read link by link.
         m_abort = abort;
         m_deciding = true;
         m_walk = OggLinkWalk::of(m_path);
@@ -130,9 +130,14 @@ void MediaInput::walked(const OggLinkWalk &walk)
     if (m_deciding)
         decideOgg(walk);
     OggLinkWalk::Found found = walk.found();
-    // A single link is as long as the demuxer reads it.
+    // A single link is as long as the demuxer reads it; a chain of a file cut short since its links were found, as its
+    // data.
     if (!m_deciding && !m_chain)
         found.length = m_containerDuration;
+    if (m_chain && m_chain->cutLength() >= 0) {
+        found.length = m_chain->cutLength();
+        found.all = true;
+    }
     m_duration = found.length;
     if (m_lengthFound)
         m_lengthFound(found.length, found.all, bool(m_chain));
@@ -148,8 +153,8 @@ void MediaInput::decideOgg(const OggLinkWalk &walk)
     if (linked) {
         std::vector<OggLink> links;
         const bool all = walk.linksFrom(0, links);
-        chain = OggChain::open(m_path, std::move(links), all ? nullptr : &walk, m_context.get(), m_video, m_audio,
-                               m_startTime, m_abort);
+        chain = OggChain::open(walk.file(), walk.size(), std::move(links), all ? nullptr : &walk, m_context.get(),
+                               m_video, m_audio, m_startTime, m_abort);
     }
     const std::lock_guard<std::mutex> lock(m_reading);
     m_chain = std::move(chain);
@@ -283,22 +288,39 @@ AVStream *MediaInput::stream(int index) const
 
 int MediaInput::readPacket(AVPacket *packet)
 {
-    const std::lock_guard<std::mutex> lock(m_reading);
-    if (m_deciding)
-        return AVERROR(EAGAIN);
-    return m_chain ? m_chain->read(packet) : av_read_frame(m_context.get(), packet);
+    int result = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_reading);
+        if (m_deciding)
+            return AVERROR(EAGAIN);
+        result = m_chain ? m_chain->read(packet) : av_read_frame(m_context.get(), packet);
+    }
+    tellCut();
+    return result;
 }
 
 int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
 {
-    const std::lock_guard<std::mutex> lock(m_reading);
-    if (m_deciding)
-        return AVERROR(EAGAIN);
-    if (!m_chain)
-        return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
-    // A chain is sought on its own timeline, to the time at or before the target.
-    const AVStream *st = stream >= 0 ? m_context->streams[stream] : nullptr;
-    return m_chain->seek(st ? av_rescale_q(target, st->time_base, AV_TIME_BASE_Q) : target);
+    int result = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_reading);
+        if (m_deciding)
+            return AVERROR(EAGAIN);
+        if (!m_chain)
+            return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
+        // A chain is sought on its own timeline, to the time at or before the target.
+        const AVStream *st = stream >= 0 ? m_context->streams[stream] : nullptr;
+        result = m_chain->seek(st ? av_rescale_q(target, st->time_base, AV_TIME_BASE_Q) : target);
+    }
+    tellCut();
+    return result;
+}
+
+void MediaInput::tellCut()
+{
+    // m_chain is set once, before the reads and seeks that get past m_deciding.
+    if (m_chain && m_chain->cutLength() >= 0 && m_duration != m_chain->cutLength())
+        walked(*m_walk);
 }
 
 int MediaInput::programCount() const

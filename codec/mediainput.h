@@ -34,8 +34,9 @@ public:
 
     // Told of the length of the medium's timeline as it is found (microseconds): by the open, and for a chained Ogg
     // file as its links are found, on the thread that finds them; final once it grows no more. Calls come one at a
-    // time, each with a length at least the one before. chained: the file is read link by link, its length then what
-    // its links' packets hold.
+    // time, each with a length at least the one before, but for a final one of a chain whose file was cut short since
+    // its links were found (told by the reader). chained: the file is read link by link, its length then what its
+    // links' packets hold.
     using LengthFound = std::function<void(int64_t micros, bool final, bool chained)>;
 
     // The one way in for paths and custom I/O alike, with the first program that has pictures or sound. abort,
@@ -101,6 +102,8 @@ private:
     void walked(const OggLinkWalk &walk);
     // Decides how the file is read, once what the walk has found tells.
     void decideOgg(const OggLinkWalk &walk);
+    // Tells of the length of a chain's data once it has found its file cut short, outside m_reading.
+    void tellCut();
     // Plays the pictures (or sound) that the first link lacks from the first link that has them, waiting for the
     // walk to find one, or all links.
     void playAlso();

@@ -237,7 +237,8 @@ bool MediaProbe::openFile(const char *path)
             take(describeFile(context.get(), 0, true, origin), walk, micros(context->duration, AV_TIME_BASE_Q));
             return true;
         }
-        if (const auto chain = OggChain::open(path, std::move(links), nullptr, context.get(), video, sound, 0, nullptr)) {
+        if (const auto chain = OggChain::open(walk->file(), walk->size(), std::move(links), nullptr, context.get(), video,
+                                              sound, 0, nullptr)) {
             take(describeFile(context.get(), micros(chain->duration(), AV_TIME_BASE_Q), true, origin));
             return true;
         }

@@ -3,6 +3,7 @@
 #include "codec/mediainput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,17 +54,18 @@ BufferRefPtr parametersOf(const AVStream *stream)
 }
 }
 
-std::unique_ptr<OggChain> OggChain::open(const std::string &path, std::vector<OggLink> links, const OggLinkWalk *walk,
+std::unique_ptr<OggChain> OggChain::open(int file, int64_t size, std::vector<OggLink> links, const OggLinkWalk *walk,
                                          const AVFormatContext *first, int video, int sound, int64_t start,
                                          const std::atomic<bool> *abort)
 {
     if (links.empty() || (!walk && links.size() < 2 && !links.front().counted && !links.front().misplaced)
-        || (video < 0 && sound < 0))
+        || (video < 0 && sound < 0) || file < 0)
         return nullptr;
     std::unique_ptr<OggChain> chain(new OggChain);
-    chain->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    chain->m_file = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
     if (chain->m_file < 0)
         return nullptr;
+    chain->m_size = size;
     chain->m_abort = abort;
     chain->m_walk = walk;
     chain->m_start = start;
@@ -98,7 +100,7 @@ int64_t OggChain::duration() const
 
 void OggChain::catchUp()
 {
-    if (!m_walk)
+    if (!m_walk || m_cutLength >= 0)
         return;
     const size_t known = m_links.size();
     const bool all = m_walk->linksFrom(known, m_links);
@@ -106,6 +108,53 @@ void OggChain::catchUp()
         m_starts.push_back(std::min(m_starts.back() + m_links[i - 1].length, kMostOggLength));
     if (all)
         m_walk = nullptr;
+}
+
+bool OggChain::cutShort()
+{
+    if (m_cutLength >= 0)
+        return true;
+    struct stat info;
+    if (::fstat(m_file, &info) != 0 || int64_t(info.st_size) >= m_size)
+        return false;
+    const int64_t size = info.st_size;
+    catchUp();
+    m_walk = nullptr;
+    // The links from the first whose pages start past the data on are gone; the one the cut lies in lasts as long as
+    // the packets left of it: read from near its end (its bytes as they are now), or from its start.
+    size_t last = size_t(std::upper_bound(m_links.begin(), m_links.end(), size,
+                                          [](int64_t byte, const OggLink &link) { return byte < link.byte; })
+                         - m_links.begin());
+    last = std::max<size_t>(last, 1) - 1;
+    m_links.resize(last + 1);
+    m_starts.resize(last + 1);
+    OggLink &cut = m_links[last];
+    cut.end = std::min(cut.end, size);
+    const int64_t most = cut.origin + cut.length;
+    // Where the packets read from where the link's demuxer stands end on the link's clock, at most its old end.
+    const auto lastEnd = [&]() -> std::optional<int64_t> {
+        std::optional<int64_t> end;
+        PacketPtr packet = makePacket();
+        while (packet && m_context && av_read_frame(m_context.get(), packet.get()) >= 0) {
+            const AVStream *stream = m_context->streams[packet->stream_index];
+            const std::optional<int64_t> from =
+                microsOf(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, stream->time_base);
+            if ((packet->stream_index == m_linkVideo || packet->stream_index == m_linkSound) && from) {
+                const int64_t until = std::min(*from + microsOf(packet->duration, stream->time_base).value_or(0), most);
+                end = std::max(end.value_or(until), until);
+            }
+            av_packet_unref(packet.get());
+        }
+        return end;
+    };
+    std::optional<int64_t> end;
+    if (enter(last) && avformat_seek_file(m_context.get(), -1, INT64_MIN, most, most, 0) >= 0)
+        end = lastEnd();
+    if (!end && enter(last))
+        end = lastEnd();
+    cut.length = std::clamp<int64_t>(end.value_or(cut.origin) - cut.origin, 0, cut.length);
+    m_cutLength = duration();
+    return true;
 }
 
 void OggChain::clock(int file, OggLink &link, const std::atomic<bool> *abort)
@@ -230,12 +279,15 @@ int OggChain::read(AVPacket *packet)
         if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT)
             return result;
         if (result < 0) {
-            // The end of a link, or a damage it cannot read past: the next link goes on, once found.
-            if (m_link + 1 >= m_links.size())
+            // The end of a link, or a damage it cannot read past: the next link goes on, once found; after the links
+            // left of a file cut short, none does.
+            const size_t ended = m_link;
+            cutShort();
+            if (ended + 1 >= m_links.size())
                 catchUp();
-            if (m_link + 1 >= m_links.size())
+            if (ended + 1 >= m_links.size())
                 return m_walk ? AVERROR(EAGAIN) : result;
-            enter(m_link + 1);
+            enter(ended + 1);
             continue;
         }
         const bool video = packet->stream_index == m_linkVideo;
@@ -308,9 +360,18 @@ int OggChain::read(AVPacket *packet)
 int OggChain::seek(int64_t micros)
 {
     micros -= m_start;
+    const bool cut = cutShort();
     catchUp();
     if (m_walk && micros >= duration())
         return AVERROR(EAGAIN);
+    // Past the data of a file cut short: nothing more is read.
+    if (cut && micros >= duration()) {
+        m_context.reset();
+        m_io.reset();
+        m_landed.reset();
+        m_link = m_links.size() - 1;
+        return 0;
+    }
     const size_t link = size_t(std::upper_bound(m_starts.begin() + 1, m_starts.end(), micros) - m_starts.begin()) - 1;
     if (!enter(link))
         return AVERROR(EIO);
@@ -361,7 +422,8 @@ int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
         return AVERROR_EOF;
     // The pages whose granule position is false are read as the walk believes them.
     const int64_t at = link.byte + bytes->position;
-    const std::vector<OggPageFields> &pages = link.truePositions;
+    static const std::vector<OggPageFields> kNone;
+    const std::vector<OggPageFields> &pages = link.truePositions ? *link.truePositions : kNone;
     auto fields = std::lower_bound(pages.begin(), pages.end(), at, [](const OggPageFields &f, int64_t byte) {
         return f.byte + int64_t(f.bytes.size()) <= byte;
     });

@@ -20,11 +20,12 @@ namespace rq {
 class OggChain
 {
 public:
-    // links: the file's links, each clocked (see clock()), or with walk, those found so far, the walk finding the
-    // others while the chain is read. video, sound: the streams played of the first link's context (-1: none);
+    // file: the file the links were found in, of `size` bytes then; the chain reads it through a descriptor of its
+    // own. links: the file's links, each clocked (see clock()), or with walk, those found so far, the walk finding
+    // the others while the chain is read. video, sound: the streams played of the first link's context (-1: none);
     // start: where the timeline starts on their clock, microseconds. Null for a file of one link whose pages tell true
-    // positions to its end, which the demuxer reads alone; with walk, also when the file cannot be opened.
-    static std::unique_ptr<OggChain> open(const std::string &path, std::vector<OggLink> links, const OggLinkWalk *walk,
+    // positions to its end, which the demuxer reads alone; with walk, also when the file cannot be read.
+    static std::unique_ptr<OggChain> open(int file, int64_t size, std::vector<OggLink> links, const OggLinkWalk *walk,
                                           const AVFormatContext *first, int video, int sound, int64_t start,
                                           const std::atomic<bool> *abort);
     ~OggChain();
@@ -37,6 +38,9 @@ public:
 
     // Of the links found, microseconds.
     int64_t duration() const;
+    // Once the file has been found shorter than its links (cut short after they were found): the length of its data,
+    // where the timeline now ends, microseconds; -1 before. Read from any thread.
+    int64_t cutLength() const { return m_cutLength; }
     size_t linkCount() const { return m_links.size(); }
     // Plays pictures (or sound) that the first link lacks from the links found that have them: a stream in the image of
     // the first link's that has one that decodes is added to context, the first link's. Its index; -1 for none.
@@ -64,10 +68,15 @@ private:
     bool enter(size_t link);
     // Takes the links the walk has found since.
     void catchUp();
+    // Whether the file has been cut short since its links were found: if so, the links end where its data ends, the
+    // last one's length read off its own packets, and no more are taken from the walk.
+    bool cutShort();
     static int readBytes(void *opaque, uint8_t *buffer, int size);
     static int64_t seekBytes(void *opaque, int64_t offset, int whence);
 
     int m_file = -1;
+    int64_t m_size = 0;
+    std::atomic<int64_t> m_cutLength{-1};
     const std::atomic<bool> *m_abort = nullptr;
     const OggLinkWalk *m_walk = nullptr;
     std::vector<OggLink> m_links;

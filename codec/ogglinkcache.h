@@ -15,10 +15,10 @@
 namespace rq {
 
 // The links of the Ogg files walked last, each kept under its path with the file as it was then (device, inode, size,
-// modification time): the player opening the file a prober has just walked, and a prober looking again at a file
+// modification and change times: a file rewritten in place keeping its size and modification time has changed): the player opening the file a prober has just walked, and a prober looking again at a file
 // probed or played a while ago (a loading run probes a whole folder before the first file plays), take its links
 // from here instead of walking it again. Process-wide, as probes and players have handles and threads of their own;
-// small, the file used longest ago going first.
+// a few megabytes at most, the file used longest ago going first.
 class OggLinkCache
 {
 public:
@@ -29,6 +29,7 @@ public:
         ino_t inode = 0;
         int64_t size = 0;
         int64_t modified = 0; // nanoseconds since the epoch
+        int64_t changed = 0;  // the inode's change, nanoseconds since the epoch
 
         bool operator==(const File &other) const;
     };
@@ -42,16 +43,23 @@ public:
     void keep(const File &file, std::vector<OggLink> links);
 
 private:
-    // The links of a file are a few dozen bytes each; a hostile file may hold a link every few pages.
+    // The links of a file are a hundred bytes or so each, but a hostile file may hold a link every few pages, and a
+    // damaged link keeps the fields of each page whose position is false (see OggLink::truePositions).
     static constexpr size_t kMostFiles = 64;
-    static constexpr size_t kMostLinks = 1 << 16;
+    static constexpr size_t kMostBytes = size_t(4) << 20;
+
+    struct Kept {
+        File file;
+        std::vector<OggLink> links;
+        size_t bytes = 0;
+    };
 
     OggLinkCache() = default;
 
     std::mutex m_mutex;
-    // The file used last first; the links of all of them.
-    std::list<std::pair<File, std::vector<OggLink>>> m_kept;
-    size_t m_links = 0;
+    // The file used last first; the memory all of them hold.
+    std::list<Kept> m_kept;
+    size_t m_bytes = 0;
 };
 
 }

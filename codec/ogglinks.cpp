@@ -760,6 +760,7 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
     link.end = end;
     std::optional<int64_t> last;
     int64_t unclockedPackets = 0;
+    std::vector<OggPageFields> truePositions;
     for (const auto &[serial, clock] : streams) {
         link.pictures = link.pictures || clock.givesPictures();
         link.sound = link.sound || clock.givesSound();
@@ -767,7 +768,7 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
             link.clocked = false;
             unclockedPackets = std::max(unclockedPackets, clock.packets);
         }
-        link.truePositions.insert(link.truePositions.end(), clock.truePositions().begin(), clock.truePositions().end());
+        truePositions.insert(truePositions.end(), clock.truePositions().begin(), clock.truePositions().end());
         const std::optional<int64_t> end = clock.end();
         if (!end)
             continue;
@@ -779,14 +780,23 @@ OggLink closeLink(int64_t byte, int64_t end, const std::map<uint32_t, StreamCloc
     }
     if (last)
         link.length = std::clamp<int64_t>(*last - link.origin, 0, kMostOggLength);
-    std::sort(link.truePositions.begin(), link.truePositions.end(),
-              [](const OggPageFields &a, const OggPageFields &b) { return a.byte < b.byte; });
+    if (!truePositions.empty()) {
+        std::sort(truePositions.begin(), truePositions.end(),
+                  [](const OggPageFields &a, const OggPageFields &b) { return a.byte < b.byte; });
+        link.truePositions = std::make_shared<const std::vector<OggPageFields>>(std::move(truePositions));
+    }
     // What the demuxer may say of a link whose clock is not read here: as long as the streams read here, or as
     // the packets of the others could last.
     const int64_t packets = std::min(unclockedPackets, kMostOggLength / kMostPacket);
     link.mostLength = std::max(link.length, packets * kMostPacket);
     return link;
 }
+}
+
+size_t OggLink::bytes() const
+{
+    return sizeof *this
+           + (truePositions ? sizeof *truePositions + truePositions->capacity() * sizeof(OggPageFields) : 0);
 }
 
 void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(const OggLink &)> &found,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace rq {
@@ -37,8 +38,12 @@ struct OggLink {
     bool sound = false;
     // The pages of its sound whose granule position is false, or that state none, in the order of their bytes: read
     // at the position their packets hold, so that the demuxer's stamps and seeks follow the sound, and, where it
-    // would cut the sound at the end of the stream (Vorbis, Opus), not marked as ending it.
-    std::vector<OggPageFields> truePositions;
+    // would cut the sound at the end of the stream (Vorbis, Opus), not marked as ending it. Null for none; shared by
+    // every copy of the link (the walk's, those kept, the chain's), as a damaged link may have a great many.
+    std::shared_ptr<const std::vector<OggPageFields>> truePositions;
+
+    // The memory the link holds, its pages' fields included.
+    size_t bytes() const;
 };
 
 // No link, and no chain, is taken to be longer than this (microseconds, some 35 years), whatever its pages say.

@@ -30,14 +30,14 @@ Running &running()
 std::shared_ptr<OggLinkWalk> OggLinkWalk::of(const std::string &path)
 {
     std::shared_ptr<OggLinkWalk> walk(new OggLinkWalk);
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const std::optional<OggLinkCache::File> identity = file >= 0 ? OggLinkCache::identify(path, file) : std::nullopt;
+    walk->m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::optional<OggLinkCache::File> identity =
+        walk->m_file >= 0 ? OggLinkCache::identify(path, walk->m_file) : std::nullopt;
     if (!identity) {
-        if (file >= 0)
-            ::close(file);
         walk->m_found.all = true;
         return walk;
     }
+    walk->m_identity = *identity;
     Running &walks = running();
     const std::lock_guard<std::mutex> lock(walks.mutex);
     walks.walks.erase(std::remove_if(walks.walks.begin(), walks.walks.end(),
@@ -45,27 +45,25 @@ std::shared_ptr<OggLinkWalk> OggLinkWalk::of(const std::string &path)
                       walks.walks.end());
     for (const auto &[walked, each] : walks.walks) {
         std::shared_ptr<OggLinkWalk> shared = walked == *identity ? each.lock() : nullptr;
-        if (shared) {
-            ::close(file);
+        if (shared)
             return shared;
-        }
     }
     // Looked for under the lock: a walk that has just ended has kept its links.
     if (std::optional<std::vector<OggLink>> kept = OggLinkCache::instance().find(*identity)) {
-        ::close(file);
         for (const OggLink &link : *kept)
             walk->add(link, false);
         walk->m_found.all = true;
         return walk;
     }
     walks.walks.emplace_back(*identity, walk);
-    walk->start(*identity, file);
+    walk->start();
     return walk;
 }
 
-void OggLinkWalk::start(const OggLinkCache::File &identity, int file)
+void OggLinkWalk::start()
 {
-    m_thread = std::thread([this, identity, file] {
+    m_thread = std::thread([this] {
+        const int file = m_file;
         const OggBytes read = [file](int64_t byte, unsigned char *data, int size) {
             ssize_t got;
             do
@@ -76,22 +74,22 @@ void OggLinkWalk::start(const OggLinkCache::File &identity, int file)
         std::vector<OggLink> links;
         // Nothing may leave the thread: a failure (no memory) ends the walk with what it found.
         try {
-            findOggLinks(read, identity.size,
+            findOggLinks(read, m_identity.size,
                          [&](const OggLink &found) {
                              links.push_back(found);
                              if (!found.clocked)
                                  OggChain::clock(file, links.back(), &m_stop);
-                             const bool last = links.back().end >= identity.size;
-                             // Kept before anyone hears of the last link, and may let the walk go.
-                             if (last && !m_stop)
-                                 OggLinkCache::instance().keep(identity, links);
+                             const bool last = links.back().end >= m_identity.size;
+                             // Kept before anyone hears of the last link, and may let the walk go; not when the
+                             // file changed while it was walked.
+                             if (last && !m_stop && OggLinkCache::identify(m_identity.path, file) == m_identity)
+                                 OggLinkCache::instance().keep(m_identity, links);
                              add(links.back(), last);
                              tell();
                          },
                          &m_stop);
         } catch (const std::exception &) {
         }
-        ::close(file);
         // Whoever waits for the links waits no longer.
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,6 +114,8 @@ OggLinkWalk::~OggLinkWalk()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+    if (m_file >= 0)
+        ::close(m_file);
 }
 
 void OggLinkWalk::add(const OggLink &link, bool last)

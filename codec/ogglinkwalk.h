@@ -40,10 +40,15 @@ public:
     // The walk of the file at path as it is now: its kept links, all found at once, the walk running through it, or
     // one started; all found and none when it cannot be read.
     static std::shared_ptr<OggLinkWalk> of(const std::string &path);
-    // Stops the walk.
+    // Stops the walk, and closes the file.
     ~OggLinkWalk();
     OggLinkWalk(const OggLinkWalk &) = delete;
     OggLinkWalk &operator=(const OggLinkWalk &) = delete;
+
+    // The file the links are those of, open for as long as the walk lives (-1 when it could not be opened): whatever
+    // becomes of its path, it is read where it was walked. Its size then.
+    int file() const { return m_file; }
+    int64_t size() const { return m_identity.size; }
 
     Found found() const;
     // Waits until that many links are found, or all.
@@ -59,13 +64,15 @@ public:
 
 private:
     OggLinkWalk() = default;
-    // Walks through the file open as `file` on the walk's thread, which closes it.
-    void start(const OggLinkCache::File &identity, int file);
+    // Walks through the file on the walk's thread.
+    void start();
     // Takes a link found; last: it ends the file.
     void add(const OggLink &link, bool last);
     // Calls the listeners, one at a time.
     void tell();
 
+    int m_file = -1;
+    OggLinkCache::File m_identity;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_grown;

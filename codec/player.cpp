@@ -107,9 +107,12 @@ void Player::lengthFound(int64_t micros, bool final, bool chained)
     // A chain's last link that does not decode passes in silence for its time, as one within it does.
     m_sync.endsAtLength = chained;
     const double length = micros / 1e6;
-    // The length grows as parts of the medium are found, never back.
+    // The length grows as parts of the medium are found, never back; the final one is the medium's, also that of a
+    // file cut short since it was first found longer.
     double known = m_sync.length;
-    while (length > known && !m_sync.length.compare_exchange_weak(known, length)) {
+    if (final)
+        m_sync.length = length;
+    while (!final && length > known && !m_sync.length.compare_exchange_weak(known, length)) {
     }
     m_sync.lengthGrows = !final;
     // A picture stamped further ahead of the clock than this is damage, not a time to wait for; none is waited

@@ -60,6 +60,22 @@ inline QString link(const QDir &folder, int hz, double seconds, int copies)
     return made ? file : QString();
 }
 
+// A link of `seconds` of Vorbis of the tone in loud noise at its best quality, some 50 kB a second, with a serial
+// number of its own. Empty when ffmpeg could not make it.
+inline QString noisyVorbis(const QDir &folder, int hz, double seconds)
+{
+    const QString file = folder.filePath(QStringLiteral("vorbis%1-%2.ogg").arg(hz).arg(seconds));
+    const auto lavfi = [](const QString &source) {
+        return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+    };
+    return ffmpeg(lavfi(QStringLiteral("anoisesrc=seed=%1:amplitude=0.3:sample_rate=48000:duration=%2").arg(hz).arg(seconds))
+                  + lavfi(QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2,volume=4").arg(hz).arg(seconds))
+                  + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
+                                QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                QStringLiteral("libvorbis"), QStringLiteral("-q:a"), QStringLiteral("10"), file})
+               ? file : QString();
+}
+
 // A link of `seconds` of moving pictures alone (Theora, 25 a second), some 70 kB a second. Empty when ffmpeg could not
 // make it.
 inline QString pictures(const QDir &folder, double seconds)

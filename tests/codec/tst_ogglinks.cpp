@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -275,7 +276,11 @@ private slots:
     void linksOfOneSerialNumber();
     void openAfterTheProbeReadsNoLinkAgain();
     void openLeavesTheWalkToAThreadOfItsOwn();
+    void openReadsOnlyTheFirstPages();
     void fileChangedAfterTheProbeIsWalkedAgain();
+    void fileReplacedAfterTheOpenPlaysAsWalked();
+    void fileCutShortEndsWhereItsDataEnds_data();
+    void fileCutShortEndsWhereItsDataEnds();
     void laterLinksKindPlaysWithoutAProbe_data();
     void laterLinksKindPlaysWithoutAProbe();
     void linksOfPicturesAlonePlayAtEverySpeed_data();
@@ -303,6 +308,8 @@ private:
 // in loud noise, past 64 MiB ("sameseriallarge.ogg"), each link a piece of 15.36 s copied over and over into one
 // stream. Links of sound alone (61.44 s of FLAC at 440 and 880 Hz) and of pictures alone (60 s of Theora), a chain of
 // 5 to 9 MB: sound, sound, pictures ("soundsoundpictures.ogg"); pictures, pictures, sound ("picturespicturessound.ogg").
+// Four links of 20 s of Vorbis of a tone in loud noise, 440 and 880 Hz in turn, each with a serial number of its own, 4
+// MB ("vorbislinks.ogg").
 // Made at the first call; no links when ffmpeg could not make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
@@ -318,6 +325,11 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
                                   ? QStringList{sound(440), sound(880), pictures()}
                               : name == QLatin1String("picturespicturessound.ogg")
                                   ? QStringList{pictures(), pictures(), sound(440)}
+                              : name == QLatin1String("vorbislinks.ogg")
+                                  ? QStringList{OggChainMaker::noisyVorbis(folder, 440, 20),
+                                                OggChainMaker::noisyVorbis(folder, 880, 20),
+                                                OggChainMaker::noisyVorbis(folder, 440, 20),
+                                                OggChainMaker::noisyVorbis(folder, 880, 20)}
                                   : QStringList{OggChainMaker::link(folder, 440, 0, 4),
                                                 OggChainMaker::link(folder, 880, 0, 100)};
     Made chain{folder.filePath(name), {}};
@@ -791,7 +803,8 @@ void TestOggLinks::openAfterTheProbeReadsNoLinkAgain()
 
 void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
 {
-    // The same chain, not walked yet as it is now: the open reads little of it on the calling thread, and returns
+    // The same chain, not walked yet as it is now: the open reads only its first pages (and the demuxer's look at its
+    // last ones) on the calling thread, and returns
     // with the length found so far, which grows, never back, to the links' as the player's own walk finds them. A
     // seek into the second link asked at once while playing holds there until the walk has found the link and its
     // sound is played, and the chain plays to its end.
@@ -806,7 +819,7 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
         const qint64 before = bytesRead("thread-self");
         QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
         const qint64 read = bytesRead("thread-self") - before;
-        QVERIFY2(read >= 0 && read < size / 10, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(size)));
+        QVERIFY2(read >= 0 && read < (1 << 20), qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(size)));
         if (closed)
             codecClosePlayer(m_player);
     }
@@ -827,6 +840,25 @@ void TestOggLinks::openLeavesTheWalkToAThreadOfItsOwn()
     playsToTheEnd(m_player, length - 1.5);
 }
 
+void TestOggLinks::openReadsOnlyTheFirstPages()
+{
+    // A chain of links with serial numbers of their own, not walked yet: the open reads its first pages (and the
+    // demuxer's look at its last ones) and no more on the calling thread; the play starts at the first link's start.
+    const Made chain = made(QStringLiteral("vorbislinks.ogg"));
+    QVERIFY2(chain.links.size() == 4, "ffmpeg made no chain");
+    const QByteArray path = QFile::encodeName(chain.path);
+    QVERIFY(touched(chain.path));
+    const qint64 before = bytesRead("thread-self");
+    QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    const qint64 read = bytesRead("thread-self") - before;
+    QVERIFY2(read >= 0 && read < (1 << 20), qPrintable(QStringLiteral("%1 of %2 bytes read")
+                                                           .arg(read)
+                                                           .arg(QFileInfo(chain.path).size())));
+    QVERIFY(codecPlay(m_player));
+    const QString wrong = toneHeard(m_player, 0, 1, 440);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
 void TestOggLinks::fileChangedAfterTheProbeIsWalkedAgain()
 {
     // A chain of two links probed, then replaced under its path by one of three: the player finds the three.
@@ -841,6 +873,76 @@ void TestOggLinks::fileChangedAfterTheProbeIsWalkedAgain()
     const double sum = linksLength(QStringLiteral("chainmixed.ogg"));
     const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.015; });
     QVERIFY2(qAbs(length - sum) <= 0.015, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+}
+
+void TestOggLinks::fileReplacedAfterTheOpenPlaysAsWalked()
+{
+    // A chain of two links of 1536 s (440 and 880 Hz, 82 MB), not walked yet, replaced under its name by 30 s at
+    // 1 kHz right after the open, while the player's walk runs: the player plays the chain it opened, its length and
+    // its sound, also after a seek into its second link.
+    const QDir folder(m_made.path());
+    const QString path = m_made.filePath(QStringLiteral("replacedafteropen.ogg"));
+    const QString other = m_made.filePath(QStringLiteral("other.ogg"));
+    QVERIFY(OggChainMaker::join({OggChainMaker::link(folder, 440, 0, 100), OggChainMaker::link(folder, 880, 0, 100)},
+                                path));
+    QVERIFY(OggChainMaker::join({OggChainMaker::link(folder, 1000, 30, 0)}, other));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(QFile::rename(other, path) || (QFile::remove(path) && QFile::rename(other, path)));
+    const double sum = 2 * 1536;
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.01; });
+    QVERIFY2(qAbs(length - sum) <= 0.01, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+    QVERIFY(codecPlay(m_player));
+    for (const auto &[at, tone] : {std::pair{100.0, 440}, std::pair{1600.0, 880}}) {
+        QVERIFY2(seeksTo(m_player, at), qPrintable(QStringLiteral("a seek to %1 s").arg(at)));
+        const QString wrong = toneHeard(m_player, at + 0.1, at + 2, tone);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at %1 s: %2").arg(at).arg(wrong)));
+    }
+}
+
+void TestOggLinks::fileCutShortEndsWhereItsDataEnds_data()
+{
+    // Where the play starts, seconds before the end of the data left (negative: past it, into a link gone).
+    QTest::addColumn<double>("before");
+    QTest::newRow("played into the cut") << 3.0;
+    QTest::newRow("sought past the cut") << -60.0;
+}
+
+void TestOggLinks::fileCutShortEndsWhereItsDataEnds()
+{
+    // Ten links of 15.36 s of FLAC (440 and 880 Hz in turn), all found, then the file cut in its fourth link: the play
+    // ends where the data left ends, its length then that of the data as a probe finds it now, whether the play runs
+    // into the cut or a seek goes past it, and the position runs no further.
+    QFETCH(double, before);
+    const QDir folder(m_made.path());
+    const QString path = m_made.filePath(QStringLiteral("cutshort.ogg"));
+    QStringList links;
+    for (int i = 0; i < 10; ++i)
+        links << OggChainMaker::link(folder, i % 2 ? 880 : 440, 0, 1);
+    QVERIFY(OggChainMaker::join(links, path));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
+    const double sum = 10 * 15.36;
+    const double walked = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.01; });
+    QVERIFY2(qAbs(walked - sum) <= 0.01, qPrintable(QStringLiteral("%1 s of %2 s").arg(walked).arg(sum)));
+    QVERIFY(::truncate(name.constData(), QFileInfo(path).size() * 35 / 100) == 0);
+    const double data = probedLength(name);
+    QVERIFY2(data > 3 * 15.36 && data < 4 * 15.36, qPrintable(QStringLiteral("%1 s probed").arg(data)));
+    const double from = data - before;
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    QElapsedTimer played;
+    played.start();
+    const bool ended = waitForValue([&] { return codecIsEndReached(m_player) != 0; }, [](bool end) { return end; },
+                                    int(std::max(before, 0.0) * 1000) + 15000);
+    QVERIFY2(ended, qPrintable(QStringLiteral("no end after %1 s of play from %2 s, at %3 s of %4 s")
+                                   .arg(played.elapsed() / 1000.0)
+                                   .arg(from)
+                                   .arg(codecGetCurrentTime(m_player) / 1e6)
+                                   .arg(codecGetDuration(m_player) / 1e6)));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(qAbs(length - data) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(data)));
+    QCOMPARE(codecGetCurrentTime(m_player), codecGetDuration(m_player));
 }
 
 void TestOggLinks::laterLinksKindPlaysWithoutAProbe_data()
