@@ -388,7 +388,13 @@ void AudioOutput::fill(uint8_t *stream, int length)
         // Times of the medium: the buffer and the device's latency cover more or less of it at another speed.
         const double at = m_current.pts + m_current.consumed * perByte;
         const double buffer = length * perByte;
-        const bool follows = m_soundSerial == serial && at - m_soundEnd <= buffer;
+        // Where the sound given before it ends: in this buffer, or the one before.
+        const double before = gave ? firstPts + written / bytesPerSecond * speed : m_soundEnd;
+        const bool follows = (gave || m_soundSerial == serial) && at - before <= buffer;
+        // Sound after a gap in the stamps (a link of pictures alone, damage) is not joined to the sound before it:
+        // the rest of the buffer is silence, and the sound waits for its time.
+        if (gave && !follows)
+            break;
         if (written == 0 && (clockAtStart >= 0 || !follows)) {
             // Where the clock will be when the device plays what it is given now.
             const double heard = clockAtStart >= 0 ? clockAtStart
@@ -401,6 +407,14 @@ void AudioOutput::fill(uint8_t *stream, int length)
                 }
             } else if (ahead > buffer) {
                 break;
+            } else if (!follows && ahead > 0) {
+                // Within this buffer: silence until its time.
+                written = int(ahead / perByte) / bytesPerFrame * bytesPerFrame;
+                if (written >= length) {
+                    written = 0;
+                    break;
+                }
+                std::memset(stream, 0, size_t(written));
             }
         }
         const int n = std::min(length - written, total - m_current.consumed);

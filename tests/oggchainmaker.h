@@ -60,6 +60,14 @@ inline QString link(const QDir &folder, int hz, double seconds, int copies)
     return made ? file : QString();
 }
 
+// A file of that name in the folder, made by ffmpeg from the arguments (inputs, codecs) that come before its name.
+// Empty when ffmpeg could not make it.
+inline QString file(const QDir &folder, const QString &name, const QStringList &arguments)
+{
+    const QString path = folder.filePath(name);
+    return ffmpeg(arguments + QStringList{path}) ? path : QString();
+}
+
 // The links joined one after another into path, and removed; false when one is missing.
 inline bool join(const QStringList &links, const QString &path)
 {

@@ -1,6 +1,7 @@
 #include "codec/rqcodec.h"
 #include "numberedpictures.h"
 #include "bytesread.h"
+#include "monitorrecorder.h"
 #include "oggchainmaker.h"
 #include "pictureplayer.h"
 #include "spectrumblock.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -280,6 +282,8 @@ private slots:
     void damagedFilePlaysToTheEndOfItsData_data();
     void damagedFilePlaysToTheEndOfItsData();
     void largeFileWithoutPositionsPlaysOn();
+    void linkOfPicturesAloneIsSilent_data();
+    void linkOfPicturesAloneIsSilent();
 
 private:
     // A chain made at test time (see made()): its path, and the lengths ffprobe reads of its links alone.
@@ -298,17 +302,37 @@ private:
 // Two links of one serial number, as one muxer in bit-exact mode gives every file, joined with cat, the second most
 // of the chain: 2 s of Vorbis at 440 Hz and 3 s at 880 Hz ("sameserial.ogg"); 61.44 s and 1536 s of FLAC of a tone
 // in loud noise, past 64 MiB ("sameseriallarge.ogg"), each link a piece of 15.36 s copied over and over into one
-// stream. Made at the first call; no links when ffmpeg could not make them.
+// stream. A link of 5 s of pictures alone (Theora) between 2 s of a 440 Hz tone in Vorbis ("vorbispictures.ogg") or
+// Opus ("opuspictures.ogg") and 2 s of an 880 Hz tone in FLAC. Made at the first call; no links when ffmpeg
+// could not make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
     if (m_chains.contains(name))
         return m_chains.value(name);
     const QDir folder(m_made.path());
-    const QStringList links = name == QLatin1String("sameserial.ogg")
-                                  ? QStringList{OggChainMaker::link(folder, 440, 2, 0),
-                                                OggChainMaker::link(folder, 880, 3, 0)}
-                                  : QStringList{OggChainMaker::link(folder, 440, 0, 4),
-                                                OggChainMaker::link(folder, 880, 0, 100)};
+    const auto lavfi = [](const QString &source) {
+        return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+    };
+    const auto tone = [&](const QString &file, int hz, const QString &codec) {
+        return OggChainMaker::file(
+            folder, file,
+            lavfi(QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(hz))
+                + QStringList{QStringLiteral("-c:a"), codec});
+    };
+    QStringList links;
+    if (name == QLatin1String("sameserial.ogg")) {
+        links = QStringList{OggChainMaker::link(folder, 440, 2, 0), OggChainMaker::link(folder, 880, 3, 0)};
+    } else if (name == QLatin1String("sameseriallarge.ogg")) {
+        links = QStringList{OggChainMaker::link(folder, 440, 0, 4), OggChainMaker::link(folder, 880, 0, 100)};
+    } else {
+        const bool opus = name.startsWith(QLatin1String("opus"));
+        links = QStringList{tone(QStringLiteral("first.ogg"), 440, opus ? QStringLiteral("libopus")
+                                                                       : QStringLiteral("libvorbis")),
+                            OggChainMaker::file(folder, QStringLiteral("pictures.ogg"),
+                                                lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=5"))
+                                                    + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora")}),
+                            tone(QStringLiteral("last.ogg"), 880, QStringLiteral("flac"))};
+    }
     Made chain{folder.filePath(name), {}};
     for (const QString &file : links)
         chain.links << ffprobeLength(file);
@@ -995,6 +1019,61 @@ print(times)
         return;
     const QString wrong = toneWithin(looks, 24, 32, 880);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestOggLinks::linkOfPicturesAloneIsSilent_data()
+{
+    QTest::addColumn<QString>("file");
+    // See made().
+    QTest::newRow("after Vorbis") << QStringLiteral("vorbispictures.ogg");
+    QTest::newRow("after Opus") << QStringLiteral("opuspictures.ogg");
+}
+
+void TestOggLinks::linkOfPicturesAloneIsSilent()
+{
+    // A link of pictures alone passes in silence between two of sound: the sound of the first ends where the link
+    // begins, and that of the one after it waits for its time, none of it joined to the sound before.
+    QFETCH(QString, file);
+    const Made chain = made(file);
+    QVERIFY2(chain.links.size() == 3, "ffmpeg made no chain");
+    const double start = chain.links.at(0), end = start + chain.links.at(1);
+    std::unique_ptr<MonitorRecorder> monitor;
+    if (!qEnvironmentVariableIsEmpty("ZR_TEST_SOUND")) {
+        monitor = std::make_unique<MonitorRecorder>();
+        QVERIFY(monitor->recording());
+    }
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    const double sum = chain.links.at(0) + chain.links.at(1) + chain.links.at(2);
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.05; });
+    QVERIFY2(qAbs(length - sum) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+    const double from = start - 1;
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    const auto played = MonitorRecorder::Clock::now();
+    std::vector<Look> looks;
+    playsOn(m_player, from, end + 0.6, 1, [&] {
+        looks.push_back({codecGetCurrentTime(m_player) / 1e6, -1, spectrum(m_player)});
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // The sound given last while the link plays ends at its start, and is the tone before it.
+    for (const Look &look : looks) {
+        const Spectrum &s = look.sound;
+        if (look.position < start + 0.1 || look.position >= end - 0.1 || s.silent)
+            continue;
+        QVERIFY2(s.time <= quint64((start + 0.002) * 1e6) && qAbs(s.peak - binOf(440, s)) <= kToneBins,
+                 qPrintable(QStringLiteral("at %1 s, %2 Hz heard at %3 us").arg(look.position).arg(peakHz(s))
+                                .arg(s.time)));
+    }
+    const QString after = toneWithin(looks, end + 0.1, end + 0.6, 880);
+    QVERIFY2(after.isEmpty(), qPrintable(after));
+    if (!monitor)
+        return;
+    // The sink played silence for the link's time.
+    const std::vector<double> silences = monitor->silences(played, 1.0);
+    QVERIFY2(silences.size() == 1 && silences.front() >= end - start - 0.004,
+             qPrintable(QStringLiteral("%1 silences, the first of %2 s").arg(silences.size())
+                            .arg(silences.empty() ? 0.0 : silences.front())));
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)
