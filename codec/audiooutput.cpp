@@ -447,23 +447,31 @@ void AudioOutput::fill(uint8_t *stream, int length)
         m_soundSerial = serial;
         m_soundEnd = firstPts + written / bytesPerSecond * speed;
     }
+    // Sound that ran out while the reader waits for the part of the medium after it to be found (a link of a chained
+    // Ogg file not walked yet): the clock stands at its end until more comes, as it waits for the sound after a seek.
+    const bool toCome = starved && !ended;
+    m_heldForInput = toCome && m_soundSerial == serial && (m_heldForInput || m_sync.inputWaits);
     if (!m_silent && gave) {
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;
         m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
     } else if (!m_sync.paused) {
         // A clock waiting for sound still to be decoded waits on, silently as with a device; however long while the
-        // reader waits for the part of the medium it lies in to be found.
+        // reader waits, then a while for the decoder.
         const double seconds = length / bytesPerSecond;
-        const bool waiting = !gave && starved && !ended && m_sync.clock.awaitingSound();
-        m_starvedFor = waiting ? m_starvedFor + seconds : 0;
-        if (!waiting || (m_starvedFor >= kMostSoundWait && !m_sync.inputWaits)) {
+        const bool waiting = !gave && toCome && (m_heldForInput || m_sync.clock.awaitingSound());
+        m_starvedFor = waiting && !m_sync.inputWaits ? m_starvedFor + seconds : 0;
+        if (m_starvedFor >= kMostSoundWait)
+            m_heldForInput = false;
+        if (!waiting || m_starvedFor >= kMostSoundWait) {
             if (m_silent)
                 m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0, m_sync.speed);
             else
                 m_sync.clock.playsSilence(seconds, m_latency, m_sync.speed);
         }
     }
+    if (m_heldForInput && !m_sync.paused)
+        m_sync.clock.holdAt(m_soundEnd + delay);
     if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.
         if (serial != m_spectrumSerial) {

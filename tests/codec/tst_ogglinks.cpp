@@ -15,16 +15,96 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Holds a walk's reads, as a slow disk or share would: once the reads allowed have passed, the next waits until the
+// gate opens. Open unless closed. Only the walk reads blocks of this size: a link's demuxer reads 64 KiB at a time.
+class WalkGate
+{
+public:
+    static constexpr size_t kBlock = 1 << 20;
+
+    void close(int allowed)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_allowed = allowed;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_allowed = -1;
+        }
+        m_changed.notify_all();
+    }
+    // Whether a read waits at the gate.
+    bool holding() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding > 0;
+    }
+    // On the reading thread, before each read of a block. Held a minute at most: a test that fails with the gate
+    // closed still ends, its player's walk going on.
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_holding;
+        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_allowed != 0; });
+        --m_holding;
+        if (m_allowed > 0)
+            --m_allowed;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = -1;
+    int m_holding = 0;
+};
+
+WalkGate &walkGate()
+{
+    static WalkGate gate;
+    return gate;
+}
+
+// Past the gate, the C library's function of that name.
+ssize_t gatedRead(const char *name, int file, void *data, size_t size, off64_t at)
+{
+    if (size == WalkGate::kBlock)
+        walkGate().pass();
+    using Read = ssize_t (*)(int, void *, size_t, off64_t);
+    return reinterpret_cast<Read>(dlsym(RTLD_NEXT, name))(file, data, size, at);
+}
+
+}
+
+// The library reads the file by pread (pread64 where files have 64-bit offsets): its calls come here first.
+extern "C" ssize_t pread(int file, void *data, size_t size, off_t at)
+{
+    return gatedRead("pread", file, data, size, at);
+}
+
+extern "C" ssize_t pread64(int file, void *data, size_t size, off64_t at)
+{
+    return gatedRead("pread64", file, data, size, at);
+}
 
 namespace {
 
@@ -282,6 +362,7 @@ private slots:
     void damagedFilePlaysToTheEndOfItsData_data();
     void damagedFilePlaysToTheEndOfItsData();
     void largeFileWithoutPositionsPlaysOn();
+    void playHoldsAtTheEndOfTheLinksFound();
     void linkOfPicturesAloneIsSilent_data();
     void linkOfPicturesAloneIsSilent();
 
@@ -303,7 +384,8 @@ private:
 // of the chain: 2 s of Vorbis at 440 Hz and 3 s at 880 Hz ("sameserial.ogg"); 61.44 s and 1536 s of FLAC of a tone
 // in loud noise, past 64 MiB ("sameseriallarge.ogg"), each link a piece of 15.36 s copied over and over into one
 // stream. A link of 5 s of pictures alone (Theora) between 2 s of a 440 Hz tone in Vorbis ("vorbispictures.ogg") or
-// Opus ("opuspictures.ogg") and 2 s of an 880 Hz tone in FLAC. Made at the first call; no links when ffmpeg
+// Opus ("opuspictures.ogg") and 2 s of an 880 Hz tone in FLAC. Forty links of 2 s of FLAC of a tone in loud noise,
+// 48 kHz stereo, 440 and 880 Hz in turn, some 15 MB ("fortyflac.ogg"). Made at the first call; no links when ffmpeg
 // could not make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
@@ -324,7 +406,7 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
         links = QStringList{OggChainMaker::link(folder, 440, 2, 0), OggChainMaker::link(folder, 880, 3, 0)};
     } else if (name == QLatin1String("sameseriallarge.ogg")) {
         links = QStringList{OggChainMaker::link(folder, 440, 0, 4), OggChainMaker::link(folder, 880, 0, 100)};
-    } else {
+    } else if (name.endsWith(QLatin1String("pictures.ogg"))) {
         const bool opus = name.startsWith(QLatin1String("opus"));
         links = QStringList{tone(QStringLiteral("first.ogg"), 440, opus ? QStringLiteral("libopus")
                                                                        : QStringLiteral("libvorbis")),
@@ -332,6 +414,24 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
                                                 lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=5"))
                                                     + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora")}),
                             tone(QStringLiteral("last.ogg"), 880, QStringLiteral("flac"))};
+    } else {
+        // Two links copied in turn: the walk takes each copy for a link of its own, after a link of another serial.
+        QStringList made;
+        for (const int hz : {440, 880}) {
+            made << OggChainMaker::file(
+                folder, QStringLiteral("noisy%1.ogg").arg(hz),
+                lavfi(QStringLiteral("anoisesrc=seed=%1:amplitude=0.45:sample_rate=48000:duration=2").arg(hz))
+                    + lavfi(QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=2,volume=4").arg(hz))
+                    + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
+                                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-sample_fmt"),
+                                  QStringLiteral("s16"), QStringLiteral("-c:a"), QStringLiteral("flac"),
+                                  QStringLiteral("-compression_level"), QStringLiteral("0")});
+        }
+        for (int i = 0; i < 40; ++i) {
+            links << folder.filePath(QStringLiteral("copy%1.ogg").arg(i));
+            if (!QFile::copy(made.at(i % 2), links.last()))
+                return {};
+        }
     }
     Made chain{folder.filePath(name), {}};
     for (const QString &file : links)
@@ -351,6 +451,8 @@ void TestOggLinks::init()
 
 void TestOggLinks::cleanup()
 {
+    // The player's walk, which the close waits for, reads on.
+    walkGate().open();
     endPlayer(m_player);
 }
 
@@ -1019,6 +1121,51 @@ print(times)
         return;
     const QString wrong = toneWithin(looks, 24, 32, 880);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestOggLinks::playHoldsAtTheEndOfTheLinksFound()
+{
+    // The forty links of fortyflac.ogg (see made()), its walk held after three blocks of the file as a slow disk
+    // would hold it: the play comes to the end of the links found while the walk reads on. The position stands there
+    // until the walk finds the next link, which then plays from its start, the position running on with it, never
+    // back.
+    const Made chain = made(QStringLiteral("fortyflac.ogg"));
+    QVERIFY2(chain.links.size() == 40, "ffmpeg made no chain");
+    walkGate().close(3);
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    const double found = codecGetDuration(m_player) / 1e6;
+    const int links = int(std::lround(found / 2));
+    QVERIFY2(links >= 2 && links < 40 && qAbs(found - 2.0 * links) < 0.01,
+             qPrintable(QStringLiteral("%1 s found").arg(found)));
+    const int next = links % 2 == 0 ? 440 : 880;
+    const double from = found - 1.5;
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    QString wrong;
+    double last = from;
+    const auto position = [&] {
+        const double at = codecGetCurrentTime(m_player) / 1e6;
+        if (wrong.isEmpty() && at < last)
+            wrong = QStringLiteral("went back from %1 s to %2 s").arg(last).arg(at);
+        if (wrong.isEmpty() && at > found + 0.1)
+            wrong = QStringLiteral("at %1 s, past the %2 s found").arg(at).arg(found);
+        last = at;
+        return at;
+    };
+    const auto there = [&](double at) { return !wrong.isEmpty() || at >= found - 0.05; };
+    QVERIFY2(there(waitForValue(position, there, 30000)), qPrintable(QString::number(last)));
+    QElapsedTimer held;
+    held.start();
+    while (wrong.isEmpty() && held.elapsed() < 1500) {
+        position();
+        QTest::qWait(10);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    walkGate().open();
+    const QString heard = toneHeard(m_player, found + 0.1, found + 0.5, next);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard));
+    playsOn(m_player, std::max(last, codecGetCurrentTime(m_player) / 1e6), found + 1.5);
 }
 
 void TestOggLinks::linkOfPicturesAloneIsSilent_data()
