@@ -388,7 +388,13 @@ void AudioOutput::fill(uint8_t *stream, int length)
         // Times of the medium: the buffer and the device's latency cover more or less of it at another speed.
         const double at = m_current.pts + m_current.consumed * perByte;
         const double buffer = length * perByte;
-        const bool follows = m_soundSerial == serial && at - m_soundEnd <= buffer;
+        // Where the sound given before it ends: in this buffer, or the one before.
+        const double before = gave ? firstPts + written / bytesPerSecond * speed : m_soundEnd;
+        const bool follows = (gave || m_soundSerial == serial) && at - before <= buffer;
+        // Sound after a gap in the stamps (a link of pictures alone, damage) is not joined to the sound before it:
+        // the rest of the buffer is silence, and the sound waits for its time.
+        if (gave && !follows)
+            break;
         if (written == 0 && (clockAtStart >= 0 || !follows)) {
             // Where the clock will be when the device plays what it is given now.
             const double heard = clockAtStart >= 0 ? clockAtStart
@@ -401,6 +407,14 @@ void AudioOutput::fill(uint8_t *stream, int length)
                 }
             } else if (ahead > buffer) {
                 break;
+            } else if (!follows && ahead > 0) {
+                // Within this buffer: silence until its time.
+                written = int(ahead / perByte) / bytesPerFrame * bytesPerFrame;
+                if (written >= length) {
+                    written = 0;
+                    break;
+                }
+                std::memset(stream, 0, size_t(written));
             }
         }
         const int n = std::min(length - written, total - m_current.consumed);
@@ -433,23 +447,31 @@ void AudioOutput::fill(uint8_t *stream, int length)
         m_soundSerial = serial;
         m_soundEnd = firstPts + written / bytesPerSecond * speed;
     }
+    // Sound that ran out while the reader waits for the part of the medium after it to be found (a link of a chained
+    // Ogg file not walked yet): the clock stands at its end until more comes, as it waits for the sound after a seek.
+    const bool toCome = starved && !ended;
+    m_heldForInput = toCome && m_soundSerial == serial && (m_heldForInput || m_sync.inputWaits);
     if (!m_silent && gave) {
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;
         m_sync.clock.follow(firstPts + delay - m_latency * speed, started, speed, given);
     } else if (!m_sync.paused) {
         // A clock waiting for sound still to be decoded waits on, silently as with a device; however long while the
-        // reader waits for the part of the medium it lies in to be found.
+        // reader waits, then a while for the decoder.
         const double seconds = length / bytesPerSecond;
-        const bool waiting = !gave && starved && !ended && m_sync.clock.awaitingSound();
-        m_starvedFor = waiting ? m_starvedFor + seconds : 0;
-        if (!waiting || (m_starvedFor >= kMostSoundWait && !m_sync.inputWaits)) {
+        const bool waiting = !gave && toCome && (m_heldForInput || m_sync.clock.awaitingSound());
+        m_starvedFor = waiting && !m_sync.inputWaits ? m_starvedFor + seconds : 0;
+        if (m_starvedFor >= kMostSoundWait)
+            m_heldForInput = false;
+        if (!waiting || m_starvedFor >= kMostSoundWait) {
             if (m_silent)
                 m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0, m_sync.speed);
             else
                 m_sync.clock.playsSilence(seconds, m_latency, m_sync.speed);
         }
     }
+    if (m_heldForInput && !m_sync.paused)
+        m_sync.clock.holdAt(m_soundEnd + delay);
     if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.
         if (serial != m_spectrumSerial) {

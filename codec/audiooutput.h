@@ -115,8 +115,10 @@ private:
     // Where the sound last given ends, and of which seek serial.
     double m_soundEnd = 0;
     int m_soundSerial = -1;
-    // Seconds of silence played while the clock waited for sound still to be decoded.
+    // Seconds of silence played while the clock waited for sound still to be decoded, the reader waiting no more.
     double m_starvedFor = 0;
+    // The sound ran out while the reader waited: the clock stands at its end.
+    bool m_heldForInput = false;
 };
 
 }

@@ -147,11 +147,17 @@ void MediaClock::playsSilence(double seconds, double latency, double speed)
     // A held clock waits on for its picture.
     if (m_held)
         return;
-    if (speed != m_speed) {
-        settleLocked(t);
-        m_speed = speed;
-    }
-    m_until = readingLocked(t) + (seconds + latency) * m_speed;
+    // From where it stands, which a hold may have kept behind where it would have run.
+    settleLocked(t);
+    m_speed = speed;
+    // A latency below 0 (a server that played past what it was given) does not take the clock back.
+    m_until = m_pts + (seconds + std::max(0.0, latency)) * m_speed;
+}
+
+void MediaClock::holdAt(double until)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_until = std::max(readingLocked(Clock::now()), std::min(m_until, until));
 }
 
 }

@@ -39,6 +39,9 @@ public:
     // The device was given `seconds` of silence, heard after `latency` seconds: the clock runs on from where it
     // stands at the speed of play, at most that far. Ends a wait for the sound.
     void playsSilence(double seconds, double latency, double speed);
+    // The sound given ends at until, and more is to come: the clock runs no further, nor back, until the device plays
+    // again (follow(), playsSilence()).
+    void holdAt(double until);
     void setSpeed(double speed);
     double speed() const;
 

@@ -60,32 +60,40 @@ inline QString link(const QDir &folder, int hz, double seconds, int copies)
     return made ? file : QString();
 }
 
+// A file of that name in the folder, made by ffmpeg from the arguments (inputs, codecs) that come before its name.
+// Empty when ffmpeg could not make it.
+inline QString file(const QDir &folder, const QString &name, const QStringList &arguments)
+{
+    const QString path = folder.filePath(name);
+    return ffmpeg(arguments + QStringList{path}) ? path : QString();
+}
+
 // A link of `seconds` of Vorbis of the tone in loud noise at its best quality, some 50 kB a second, with a serial
 // number of its own. Empty when ffmpeg could not make it.
 inline QString noisyVorbis(const QDir &folder, int hz, double seconds)
 {
-    const QString file = folder.filePath(QStringLiteral("vorbis%1-%2.ogg").arg(hz).arg(seconds));
     const auto lavfi = [](const QString &source) {
         return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
     };
-    return ffmpeg(lavfi(QStringLiteral("anoisesrc=seed=%1:amplitude=0.3:sample_rate=48000:duration=%2").arg(hz).arg(seconds))
-                  + lavfi(QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2,volume=4").arg(hz).arg(seconds))
-                  + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
-                                QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-                                QStringLiteral("libvorbis"), QStringLiteral("-q:a"), QStringLiteral("10"), file})
-               ? file : QString();
+    return file(folder, QStringLiteral("vorbis%1-%2.ogg").arg(hz).arg(seconds),
+                lavfi(QStringLiteral("anoisesrc=seed=%1:amplitude=0.3:sample_rate=48000:duration=%2").arg(hz).arg(seconds))
+                    + lavfi(QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2,volume=4").arg(hz).arg(seconds))
+                    + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
+                                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                  QStringLiteral("libvorbis"), QStringLiteral("-q:a"), QStringLiteral("10")});
 }
 
-// A link of `seconds` of moving pictures alone (Theora, 25 a second), some 70 kB a second. Empty when ffmpeg could not
-// make it.
+// A link of `seconds` of moving pictures alone (Theora, 25 a second), some 70 kB a second, made once. Empty when ffmpeg
+// could not make it.
 inline QString pictures(const QDir &folder, double seconds)
 {
-    const QString file = folder.filePath(QStringLiteral("pictures-%1.ogg").arg(seconds));
-    return QFile::exists(file) || ffmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds),
-                              QStringLiteral("-c:v"), QStringLiteral("libtheora"), QStringLiteral("-q:v"),
-                              QStringLiteral("6"), file})
-               ? file : QString();
+    const QString name = QStringLiteral("pictures-%1.ogg").arg(seconds);
+    if (folder.exists(name))
+        return folder.filePath(name);
+    return file(folder, name,
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                 QStringLiteral("libtheora"), QStringLiteral("-q:v"), QStringLiteral("6")});
 }
 
 // The links joined one after another into path, and removed; false when one is missing.

@@ -130,6 +130,22 @@ public:
         return count / 1000.0;
     }
 
+    // The lengths of the silences of at least `least` seconds between sounds heard from `from` on, by the samples
+    // the sink played between them: a stream that falls behind only makes a silence longer.
+    std::vector<double> silences(Clock::time_point from, double least) const
+    {
+        const std::vector<double> times = loudTimes();
+        const double since = seconds(from);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> found;
+        for (size_t i = 1; i < times.size(); ++i) {
+            const double quiet = double(m_loud[i] - m_loud[i - 1]) / m_rate;
+            if (times[i - 1] >= since && quiet >= least)
+                found.push_back(quiet);
+        }
+        return found;
+    }
+
     static double seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 private:

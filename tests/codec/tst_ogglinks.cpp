@@ -1,6 +1,7 @@
 #include "codec/rqcodec.h"
 #include "numberedpictures.h"
 #include "bytesread.h"
+#include "monitorrecorder.h"
 #include "oggchainmaker.h"
 #include "pictureplayer.h"
 #include "spectrumblock.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,10 +23,89 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Holds a walk's reads, as a slow disk or share would: once the reads allowed have passed, the next waits until the
+// gate opens. Open unless closed. Only the walk reads blocks of this size: a link's demuxer reads 64 KiB at a time.
+class WalkGate
+{
+public:
+    static constexpr size_t kBlock = 1 << 20;
+
+    void close(int allowed)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_allowed = allowed;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_allowed = -1;
+        }
+        m_changed.notify_all();
+    }
+    // Whether a read waits at the gate.
+    bool holding() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding > 0;
+    }
+    // On the reading thread, before each read of a block. Held a minute at most: a test that fails with the gate
+    // closed still ends, its player's walk going on.
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_holding;
+        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_allowed != 0; });
+        --m_holding;
+        if (m_allowed > 0)
+            --m_allowed;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = -1;
+    int m_holding = 0;
+};
+
+WalkGate &walkGate()
+{
+    static WalkGate gate;
+    return gate;
+}
+
+// Past the gate, the C library's function of that name.
+ssize_t gatedRead(const char *name, int file, void *data, size_t size, off64_t at)
+{
+    if (size == WalkGate::kBlock)
+        walkGate().pass();
+    using Read = ssize_t (*)(int, void *, size_t, off64_t);
+    return reinterpret_cast<Read>(dlsym(RTLD_NEXT, name))(file, data, size, at);
+}
+
+}
+
+// The library reads the file by pread (pread64 where files have 64-bit offsets): its calls come here first.
+extern "C" ssize_t pread(int file, void *data, size_t size, off_t at)
+{
+    return gatedRead("pread", file, data, size, at);
+}
+
+extern "C" ssize_t pread64(int file, void *data, size_t size, off64_t at)
+{
+    return gatedRead("pread64", file, data, size, at);
+}
 
 namespace {
 
@@ -288,6 +369,9 @@ private slots:
     void damagedFilePlaysToTheEndOfItsData_data();
     void damagedFilePlaysToTheEndOfItsData();
     void largeFileWithoutPositionsPlaysOn();
+    void playHoldsAtTheEndOfTheLinksFound();
+    void linkOfPicturesAloneIsSilent_data();
+    void linkOfPicturesAloneIsSilent();
 
 private:
     // A chain made at test time (see made()): its path, and the lengths ffprobe reads of its links alone.
@@ -309,29 +393,69 @@ private:
 // stream. Links of sound alone (61.44 s of FLAC at 440 and 880 Hz) and of pictures alone (60 s of Theora), a chain of
 // 5 to 9 MB: sound, sound, pictures ("soundsoundpictures.ogg"); pictures, pictures, sound ("picturespicturessound.ogg").
 // Four links of 20 s of Vorbis of a tone in loud noise, 440 and 880 Hz in turn, each with a serial number of its own, 4
-// MB ("vorbislinks.ogg").
-// Made at the first call; no links when ffmpeg could not make them.
+// MB ("vorbislinks.ogg"). A link of 5 s of pictures alone (Theora) between 2 s of a 440 Hz tone in Vorbis
+// ("vorbispictures.ogg") or Opus ("opuspictures.ogg") and 2 s of an 880 Hz tone in FLAC. Forty links of 2 s of FLAC of
+// a tone in loud noise, 48 kHz stereo, 440 and 880 Hz in turn, with 2 s of pictures (Theora) each, some 10 MB
+// ("fortyflac.ogg"). Made at the first call;
+// no links when ffmpeg could not make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
     if (m_chains.contains(name))
         return m_chains.value(name);
     const QDir folder(m_made.path());
-    const auto sound = [&](int hz) { return OggChainMaker::link(folder, hz, 0, 4); };
-    const auto pictures = [&] { return OggChainMaker::pictures(folder, 60); };
-    const QStringList links = name == QLatin1String("sameserial.ogg")
-                                  ? QStringList{OggChainMaker::link(folder, 440, 2, 0),
-                                                OggChainMaker::link(folder, 880, 3, 0)}
-                              : name == QLatin1String("soundsoundpictures.ogg")
-                                  ? QStringList{sound(440), sound(880), pictures()}
-                              : name == QLatin1String("picturespicturessound.ogg")
-                                  ? QStringList{pictures(), pictures(), sound(440)}
-                              : name == QLatin1String("vorbislinks.ogg")
-                                  ? QStringList{OggChainMaker::noisyVorbis(folder, 440, 20),
-                                                OggChainMaker::noisyVorbis(folder, 880, 20),
-                                                OggChainMaker::noisyVorbis(folder, 440, 20),
-                                                OggChainMaker::noisyVorbis(folder, 880, 20)}
-                                  : QStringList{OggChainMaker::link(folder, 440, 0, 4),
-                                                OggChainMaker::link(folder, 880, 0, 100)};
+    const auto lavfi = [](const QString &source) {
+        return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
+    };
+    const auto tone = [&](const QString &file, int hz, const QString &codec) {
+        return OggChainMaker::file(
+            folder, file,
+            lavfi(QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(hz))
+                + QStringList{QStringLiteral("-c:a"), codec});
+    };
+    QStringList links;
+    if (name == QLatin1String("sameserial.ogg")) {
+        links = QStringList{OggChainMaker::link(folder, 440, 2, 0), OggChainMaker::link(folder, 880, 3, 0)};
+    } else if (name == QLatin1String("sameseriallarge.ogg")) {
+        links = QStringList{OggChainMaker::link(folder, 440, 0, 4), OggChainMaker::link(folder, 880, 0, 100)};
+    } else if (name == QLatin1String("soundsoundpictures.ogg") || name == QLatin1String("picturespicturessound.ogg")) {
+        const QString sound = OggChainMaker::link(folder, 440, 0, 4);
+        const QString pictures = OggChainMaker::pictures(folder, 60);
+        links = name.startsWith(QLatin1String("sound"))
+                    ? QStringList{sound, OggChainMaker::link(folder, 880, 0, 4), pictures}
+                    : QStringList{pictures, pictures, sound};
+    } else if (name == QLatin1String("vorbislinks.ogg")) {
+        for (int i = 0; i < 4; ++i)
+            links << OggChainMaker::noisyVorbis(folder, i % 2 ? 880 : 440, 20);
+    } else if (name.endsWith(QLatin1String("pictures.ogg"))) {
+        const bool opus = name.startsWith(QLatin1String("opus"));
+        links = QStringList{tone(QStringLiteral("first.ogg"), 440, opus ? QStringLiteral("libopus")
+                                                                       : QStringLiteral("libvorbis")),
+                            OggChainMaker::file(folder, QStringLiteral("pictures.ogg"),
+                                                lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=5"))
+                                                    + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora")}),
+                            tone(QStringLiteral("last.ogg"), 880, QStringLiteral("flac"))};
+    } else {
+        // Two links copied in turn: the walk takes each copy for a link of its own, after a link of another serial.
+        // Each has pictures too, so that the open waits for no walk to find a link of pictures.
+        QStringList made;
+        for (const int hz : {440, 880}) {
+            made << OggChainMaker::file(
+                folder, QStringLiteral("noisy%1.ogg").arg(hz),
+                lavfi(QStringLiteral("anoisesrc=seed=%1:amplitude=0.45:sample_rate=48000:duration=2").arg(hz))
+                    + lavfi(QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=2,volume=4").arg(hz))
+                    + lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=2"))
+                    + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora"),
+                                  QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
+                                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-sample_fmt"),
+                                  QStringLiteral("s16"), QStringLiteral("-c:a"), QStringLiteral("flac"),
+                                  QStringLiteral("-compression_level"), QStringLiteral("0")});
+        }
+        for (int i = 0; i < 40; ++i) {
+            links << folder.filePath(QStringLiteral("copy%1.ogg").arg(i));
+            if (!QFile::copy(made.at(i % 2), links.last()))
+                return {};
+        }
+    }
     Made chain{folder.filePath(name), {}};
     for (const QString &file : links)
         chain.links << ffprobeLength(file);
@@ -350,6 +474,8 @@ void TestOggLinks::init()
 
 void TestOggLinks::cleanup()
 {
+    // The player's walk, which the close waits for, reads on.
+    walkGate().open();
     endPlayer(m_player);
 }
 
@@ -1158,6 +1284,106 @@ print(times)
         return;
     const QString wrong = toneWithin(looks, 24, 32, 880);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestOggLinks::playHoldsAtTheEndOfTheLinksFound()
+{
+    // The forty links of fortyflac.ogg (see made()), its walk held after three blocks of the file as a slow disk
+    // would hold it: the play comes to the end of the links found while the walk reads on. The position stands there
+    // until the walk finds the next link, which then plays from its start, the position running on with it, never
+    // back.
+    const Made chain = made(QStringLiteral("fortyflac.ogg"));
+    QVERIFY2(chain.links.size() == 40, "ffmpeg made no chain");
+    walkGate().close(3);
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    const double found = codecGetDuration(m_player) / 1e6;
+    const int links = int(std::lround(found / 2));
+    QVERIFY2(links >= 2 && links < 40 && qAbs(found - 2.0 * links) < 0.01,
+             qPrintable(QStringLiteral("%1 s found").arg(found)));
+    const int next = links % 2 == 0 ? 440 : 880;
+    const double from = found - 1.5;
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    QString wrong;
+    double last = from;
+    const auto position = [&] {
+        const double at = codecGetCurrentTime(m_player) / 1e6;
+        if (wrong.isEmpty() && at < last)
+            wrong = QStringLiteral("went back from %1 s to %2 s").arg(last).arg(at);
+        if (wrong.isEmpty() && at > found + 0.1)
+            wrong = QStringLiteral("at %1 s, past the %2 s found").arg(at).arg(found);
+        last = at;
+        return at;
+    };
+    const auto there = [&](double at) { return !wrong.isEmpty() || at >= found - 0.05; };
+    QVERIFY2(there(waitForValue(position, there, 30000)), qPrintable(QString::number(last)));
+    QElapsedTimer held;
+    held.start();
+    while (wrong.isEmpty() && held.elapsed() < 1500) {
+        position();
+        QTest::qWait(10);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    walkGate().open();
+    const QString heard = toneHeard(m_player, found + 0.1, found + 0.5, next);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard));
+    playsOn(m_player, std::max(last, codecGetCurrentTime(m_player) / 1e6), found + 1.5);
+}
+
+void TestOggLinks::linkOfPicturesAloneIsSilent_data()
+{
+    QTest::addColumn<QString>("file");
+    // See made().
+    QTest::newRow("after Vorbis") << QStringLiteral("vorbispictures.ogg");
+    QTest::newRow("after Opus") << QStringLiteral("opuspictures.ogg");
+}
+
+void TestOggLinks::linkOfPicturesAloneIsSilent()
+{
+    // A link of pictures alone passes in silence between two of sound: the sound of the first ends where the link
+    // begins, and that of the one after it waits for its time, none of it joined to the sound before.
+    QFETCH(QString, file);
+    const Made chain = made(file);
+    QVERIFY2(chain.links.size() == 3, "ffmpeg made no chain");
+    const double start = chain.links.at(0), end = start + chain.links.at(1);
+    std::unique_ptr<MonitorRecorder> monitor;
+    if (!qEnvironmentVariableIsEmpty("ZR_TEST_SOUND")) {
+        monitor = std::make_unique<MonitorRecorder>();
+        QVERIFY(monitor->recording());
+    }
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    const double sum = chain.links.at(0) + chain.links.at(1) + chain.links.at(2);
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.05; });
+    QVERIFY2(qAbs(length - sum) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+    const double from = start - 1;
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    const auto played = MonitorRecorder::Clock::now();
+    std::vector<Look> looks;
+    playsOn(m_player, from, end + 0.6, 1, [&] {
+        looks.push_back({codecGetCurrentTime(m_player) / 1e6, -1, spectrum(m_player)});
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // The sound given last while the link plays ends at its start, and is the tone before it.
+    for (const Look &look : looks) {
+        const Spectrum &s = look.sound;
+        if (look.position < start + 0.1 || look.position >= end - 0.1 || s.silent)
+            continue;
+        QVERIFY2(s.time <= quint64((start + 0.002) * 1e6) && qAbs(s.peak - binOf(440, s)) <= kToneBins,
+                 qPrintable(QStringLiteral("at %1 s, %2 Hz heard at %3 us").arg(look.position).arg(peakHz(s))
+                                .arg(s.time)));
+    }
+    const QString after = toneWithin(looks, end + 0.1, end + 0.6, 880);
+    QVERIFY2(after.isEmpty(), qPrintable(after));
+    if (!monitor)
+        return;
+    // The sink played silence for the link's time.
+    const std::vector<double> silences = monitor->silences(played, 1.0);
+    QVERIFY2(silences.size() == 1 && silences.front() >= end - start - 0.004,
+             qPrintable(QStringLiteral("%1 silences, the first of %2 s").arg(silences.size())
+                            .arg(silences.empty() ? 0.0 : silences.front())));
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)
