@@ -1,9 +1,7 @@
 #include "player/zrfloatingwindow.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
-#include <QThread>
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
@@ -23,28 +21,27 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
-// The window manager still has the window as a normal window of its own (ICCCM WM_STATE NormalState).
-bool normalState(xcb_connection_t *connection, xcb_atom_t wmState, xcb_window_t window)
+// The window's ICCCM WM_STATE as the window manager wrote it: 1 normal, 3 iconic, 0 withdrawn; -1 when there is none,
+// as the manager leaves a window it has let go of.
+int wmState(xcb_connection_t *connection, xcb_window_t window)
 {
+    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, false, window, wmState, wmState, 0, 1), nullptr);
-    const bool normal = reply && xcb_get_property_value_length(reply) >= 4
-                        && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 1;
+    const int state = reply && xcb_get_property_value_length(reply) >= 4
+                          ? int(*static_cast<const uint32_t *>(xcb_get_property_value(reply)))
+                          : -1;
     std::free(reply);
-    return normal;
+    return state;
 }
 
-// A window hidden is mapped again only once the window manager has withdrawn it, as ICCCM asks: a manager that
-// handles the hide after the new map erases the states written for the map, as it does for a withdrawn window,
-// and icewm drops the map too. A window it still has as a normal one is a hide not handled yet; an iconic one is
-// not waited for (fluxbox keeps a hidden iconic window iconic). A manager that does not answer is not waited for long.
-void waitForWithdrawal(xcb_window_t window)
+bool mapped(xcb_connection_t *connection, xcb_window_t window)
 {
-    xcb_connection_t *connection = QX11Info::connection();
-    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
-    const QDeadlineTimer deadline(3000);
-    while (normalState(connection, wmState, window) && !deadline.hasExpired())
-        QThread::msleep(1);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    return mapped;
 }
 
 // The states the window manager reads as it maps the window; Qt adds its own to them as it maps it. Any left
@@ -66,7 +63,7 @@ void askForStates(xcb_window_t window)
     const xcb_atom_t netState = internAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     const xcb_atom_t skipPager = internAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
-    if (!normalState(connection, internAtom(connection, "WM_STATE"), window))
+    if (wmState(connection, window) != 1)
         return;
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, false, window, netState, XCB_ATOM_ATOM, 0, 32), nullptr);
@@ -94,6 +91,22 @@ void askForStates(xcb_window_t window)
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&message));
     }
+    xcb_flush(connection);
+}
+
+// The manager answers by writing the window's _NET_FRAME_EXTENTS, managed or not (EWMH), once it has handled what
+// it had from the program before.
+void askForFrameExtents(xcb_window_t window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = internAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
 }
 
@@ -130,7 +143,11 @@ ZrFloatingWindow::~ZrFloatingWindow()
         application->removeNativeEventFilter(this);
 }
 
-// A change of the window's states or of the manager's hold on it, while shown.
+// What the manager made of the shown window, as it tells by the window's properties. A show does not wait for the
+// manager to have handled the hide before it: a manager late with the hide lets the window go (withdrawn, or iconic)
+// after the show's map, and then either maps it again without the states it erased (they are asked for again), or
+// drops the map (icewm). Which one is known once the manager has answered what came after the map: a window it still
+// does not hold as a normal one and that is still unmapped then is given its states and mapped again.
 bool ZrFloatingWindow::nativeEventFilter(const QByteArray &eventType, void *message, long *)
 {
     if (eventType != "xcb_generic_event_t")
@@ -144,8 +161,29 @@ bool ZrFloatingWindow::nativeEventFilter(const QByteArray &eventType, void *mess
     if (!native || !window->isVisible() || notify->window != xcb_window_t(native->winId()))
         return false;
     xcb_connection_t *connection = QX11Info::connection();
-    if (notify->atom == internAtom(connection, "_NET_WM_STATE") || notify->atom == internAtom(connection, "WM_STATE"))
-        askForStates(notify->window);
+    const xcb_window_t own = notify->window;
+    if (notify->atom == internAtom(connection, "_NET_WM_STATE")) {
+        askForStates(own);
+    } else if (notify->atom == internAtom(connection, "WM_STATE")) {
+        const int state = wmState(connection, own);
+        if (state == 1) {
+            askForStates(own);
+        } else if (state == 3 && !mapped(connection, own)) {
+            // Held as hidden: a map asks for it back (ICCCM).
+            xcb_map_window(connection, own);
+            xcb_flush(connection);
+        } else if (!mapped(connection, own)) {
+            m_letGoWhileShown = true;
+            askForFrameExtents(own);
+        }
+    } else if (notify->atom == internAtom(connection, "_NET_FRAME_EXTENTS") && m_letGoWhileShown) {
+        m_letGoWhileShown = false;
+        if (wmState(connection, own) <= 0 && !mapped(connection, own)) {
+            setStates(own);
+            xcb_map_window(connection, own);
+            xcb_flush(connection);
+        }
+    }
     return false;
 }
 
@@ -165,8 +203,7 @@ bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
     if (!native)
         return false;
     if (event->type() == QEvent::Show) {
-        if (QX11Info::isPlatformX11())
-            waitForWithdrawal(xcb_window_t(native->winId()));
+        m_letGoWhileShown = false;
         native->setFlag(Qt::WindowDoesNotAcceptFocus);
         if (const QWidget *owner = window->parentWidget())
             native->setTransientParent(owner->window()->windowHandle());

@@ -12,9 +12,8 @@ class QWidget;
 // the pager; and it does not take the focus as it shows, so that the main window stays the active one
 // (one in full screen keeps a desktop's panel under it). The widget keeps its own flags; the native
 // window is told each time it is shown, since the window manager drops its states as it is hidden and
-// new flags give it a new native window. A window hidden and shown again at once is mapped only once the
-// manager has let it go; should a manager late by more than that still map it without its states, they are
-// asked for again while it is on screen.
+// new flags give it a new native window. A show never waits for the manager: one late with an earlier hide may
+// map the window without its states, which are then asked for again, or drop the map, which is then made again.
 class ZrFloatingWindow : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -38,6 +37,8 @@ private:
     ZrFloatingWindow(QWidget &window, Focus focus);
 
     const Focus m_focus;
+    // The manager let the window go while shown, and was asked to answer once it has handled the show's map.
+    bool m_letGoWhileShown = false;
 };
 
 #endif

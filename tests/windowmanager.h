@@ -22,6 +22,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 class TestWindowManager
 {
@@ -40,51 +41,29 @@ public:
     // Starts the manager; true once it manages the screen, as it says on the root window, and for one with a
     // taskbar once the taskbar holds its strip of the screen. No session manager to talk to, and no compositing:
     // the test looks at stacking and focus.
-    bool start(int timeout)
+    bool start(int timeout) { return configure(timeout) && launch({}, timeout); }
+
+    // Another run of the manager takes over from the running one, as a user's "--replace" does: true once it manages
+    // the screen and the one it replaced has gone. False for a manager that cannot replace another (fluxbox).
+    bool replace(int timeout)
     {
-        const QString program = QStandardPaths::findExecutable(name());
-        if (program.isEmpty())
+        if (!canReplace())
             return false;
-        // Its own settings are the defaults, kept in memory: the test may have no session bus.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("GSETTINGS_BACKEND", "memory");
-        QStringList arguments;
-        if (name() == "icewm") {
-            if (!writeIcewmPreferences())
-                return false;
-            environment.insert("ICEWM_PRIVCFG", m_config.path());
-        } else if (name() == "xfwm4") {
-            if (!startBus(environment, timeout))
-                return false;
-            arguments << "--compositor=off" << "--sm-client-disable";
-        } else if (name() == "fluxbox") {
-            // A home of its own, where its overlay keeps it from setting the style's wallpaper: with no program for
-            // that here, its wallpaper script puts a message in the middle of the screen, seconds later on a busy
-            // machine, and the message takes the focus from the test's windows and lies over them.
-            if (!writeFluxboxOverlay())
-                return false;
-            environment.insert("HOME", m_config.path());
-            // What it says of every setting it lacks goes to a file.
-            arguments << "-log" << m_config.filePath("fluxbox.log");
-        } else {
-            arguments << "--sm-disable";
+        const std::unique_ptr<QProcess> replaced = std::move(m_process);
+        return launch({"--replace"}, timeout, replaced.get());
+    }
+
+    static bool canReplace() { return name() != "fluxbox"; }
+
+    // The manager ends at once, as one that crashes: the windows it managed stay on screen, without a manager.
+    void kill()
+    {
+        resume();
+        m_pid = 0;
+        if (m_process) {
+            m_process->kill();
+            m_process->waitForFinished(180000);
         }
-        if (name() == "metacity")
-            arguments << "--compositor=none";
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, arguments);
-        if (!m_process.waitForStarted(timeout))
-            return false;
-        m_pid = pid_t(m_process.processId());
-        const auto managed = [](const QVector<quint32> &check) { return !check.isEmpty(); };
-        if (!managed(waitForValue([] { return values(root(), "_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
-            return false;
-        if (!hasTaskbar())
-            return true;
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const auto reserved = [&](const QRect &area) { return area.isValid() && area != screen; };
-        return reserved(waitForValue(&TestWindowManager::workArea, reserved, timeout));
     }
 
     // True for a manager that shows a taskbar of its own, which lists the windows it takes for tasks.
@@ -94,11 +73,11 @@ public:
     {
         resume();
         m_pid = 0;
-        for (QProcess *process : {&m_process, &m_bus}) {
-            if (process->state() == QProcess::NotRunning)
+        for (QProcess *process : {m_process.get(), &m_bus}) {
+            if (!process || process->state() == QProcess::NotRunning)
                 continue;
             // fluxbox's handler of TERM may hang: it is killed.
-            if (process == &m_process && name() == "fluxbox")
+            if (process == m_process.get() && name() == "fluxbox")
                 process->kill();
             else
                 process->terminate();
@@ -208,6 +187,69 @@ public:
     }
 
 private:
+    // What every run of the manager is started with, made once.
+    bool configure(int timeout)
+    {
+        if (!m_program.isEmpty())
+            return true;
+        const QString program = QStandardPaths::findExecutable(name());
+        if (program.isEmpty())
+            return false;
+        // Its own settings are the defaults, kept in memory: the test may have no session bus.
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("GSETTINGS_BACKEND", "memory");
+        if (name() == "icewm") {
+            if (!writeIcewmPreferences())
+                return false;
+            m_environment.insert("ICEWM_PRIVCFG", m_config.path());
+        } else if (name() == "xfwm4") {
+            if (!startBus(m_environment, timeout))
+                return false;
+            m_arguments << "--compositor=off" << "--sm-client-disable";
+        } else if (name() == "fluxbox") {
+            // A home of its own, where its overlay keeps it from setting the style's wallpaper: with no program for
+            // that here, its wallpaper script puts a message in the middle of the screen, seconds later on a busy
+            // machine, and the message takes the focus from the test's windows and lies over them.
+            if (!writeFluxboxOverlay())
+                return false;
+            m_environment.insert("HOME", m_config.path());
+            // What it says of every setting it lacks goes to a file.
+            m_arguments << "-log" << m_config.filePath("fluxbox.log");
+        } else {
+            m_arguments << "--sm-disable";
+        }
+        if (name() == "metacity")
+            m_arguments << "--compositor=none";
+        m_program = program;
+        return true;
+    }
+
+    // A run of the manager; true once it manages the screen, and for one with a taskbar once the taskbar holds its
+    // strip of the screen. One that replaces another does once the other has gone. A manager that is gone leaves the
+    // root naming its check window: it manages the screen once that window is there and names itself (EWMH).
+    bool launch(const QStringList &extra, int timeout, QProcess *replaced = nullptr)
+    {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(m_environment);
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process->start(m_program, m_arguments + extra);
+        if (!m_process->waitForStarted(timeout))
+            return false;
+        m_pid = pid_t(m_process->processId());
+        if (replaced && !replaced->waitForFinished(timeout))
+            return false;
+        const auto managed = [](const QVector<quint32> &check) {
+            return !check.isEmpty() && values(check[0], "_NET_SUPPORTING_WM_CHECK") == check;
+        };
+        if (!managed(waitForValue([] { return values(root(), "_NET_SUPPORTING_WM_CHECK"); }, managed, timeout)))
+            return false;
+        if (!hasTaskbar())
+            return true;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const auto reserved = [&](const QRect &area) { return area.isValid() && area != screen; };
+        return reserved(waitForValue(&TestWindowManager::workArea, reserved, timeout));
+    }
+
     // A connection of the test's own to its X server, read as often as a wait looks: no tool is started for a look.
     static xcb_connection_t *connection()
     {
@@ -300,7 +342,10 @@ private:
         return ids;
     }
 
-    QProcess m_process;
+    QString m_program;
+    QStringList m_arguments;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<QProcess> m_process;
     std::atomic<pid_t> m_pid{0};
     QProcess m_bus;
     QTemporaryDir m_config;

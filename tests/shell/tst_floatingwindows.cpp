@@ -16,6 +16,7 @@
 #include "xkeys.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -237,6 +238,21 @@ bool activeOf(const QStringList &windows)
     return windows.contains(active);
 }
 
+// Until the pieces are on screen as parts of the main window, their states as the program keeps them with its events
+// handled; what is still wrong with them after a while.
+QStringList shownAsParts(const QString &main, const QList<QWidget *> &pieces, const QString &when)
+{
+    const auto found = [&] {
+        QStringList now;
+        for (const QWidget *piece : pieces)
+            if (!TestWindowManager::viewable(id(piece)))
+                now << when + ": " + piece->metaObject()->className() + " is not on screen (" + mapping(id(piece))
+                           + ")";
+        return now + partFaults(main, when);
+    };
+    return waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
+}
+
 // Shown, made the active window by the manager, and taken for the active one by the program, whose timers show
 // the floating parts only while one of its windows is active.
 bool showActive(QWidget &window)
@@ -246,6 +262,18 @@ bool showActive(QWidget &window)
         return false;
     window.activateWindow();
     return activeOf({id(&window)}) && QTest::qWaitForWindowActive(&window, Long);
+}
+
+// The main window shown active with the bar and the handle up, held there as while a menu is up: the timers leave them
+// as they are. None when they never came up.
+QList<QWidget *> holdPieces(NewMainWindow &window)
+{
+    auto *player = window.findChild<QMediaPlayWindow *>();
+    const QList<QWidget *> pieces{window.findChild<PlayBtnWidget *>(), window.findChild<QHiddenDlg *>()};
+    if (!showActive(window) || !player || pieces.contains(nullptr) || !bringUp(window.geometry().center(), pieces))
+        return {};
+    player->normalToShow();
+    return pieces;
 }
 
 }
@@ -259,6 +287,8 @@ private slots:
     void cleanupTestCase();
     void partsOfTheMainWindow();
     void partsAfterQuickShows();
+    void showsAtOnce_data();
+    void showsAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -390,14 +420,9 @@ void tst_FloatingWindows::partsOfTheMainWindow()
 void tst_FloatingWindows::partsAfterQuickShows()
 {
     NewMainWindow window;
-    QVERIFY(showActive(window));
+    const QList<QWidget *> pieces = holdPieces(window);
+    QVERIFY2(!pieces.isEmpty(), "the bar and the handle never came up");
     const QString main = id(&window);
-    auto *player = window.findChild<QMediaPlayWindow *>();
-    const QList<QWidget *> pieces{window.findChild<PlayBtnWidget *>(), window.findChild<QHiddenDlg *>()};
-    QVERIFY(player && !pieces.contains(nullptr));
-    QVERIFY2(bringUp(window.geometry().center(), pieces), "the bar and the handle never came up");
-    // As while a menu is up: the timers leave the pieces as they are.
-    player->normalToShow();
 
     QStringList faults;
     for (int round = 0; round < 12; ++round) {
@@ -422,18 +447,87 @@ void tst_FloatingWindows::partsAfterQuickShows()
             resume.join();
         QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
         const QString when = QString("show %1%2").arg(round + 1).arg(late ? ", the manager late" : "");
-        // The parts' states as the program keeps them, its events handled.
-        const auto found = [&] {
-            QStringList now;
-            for (const QWidget *piece : pieces)
-                if (!TestWindowManager::viewable(id(piece)))
-                    now << when + ": " + piece->metaObject()->className() + " is not on screen ("
-                               + mapping(id(piece)) + ")";
-            return now + partFaults(main, when);
-        };
-        faults << waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
+        faults << shownAsParts(main, pieces, when);
     }
-    player->normalToHide();
+    window.findChild<QMediaPlayWindow *>()->normalToHide();
+    QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
+}
+
+void tst_FloatingWindows::showsAtOnce_data()
+{
+    QTest::addColumn<QString>("manager");
+    QTest::newRow("killed") << "killed";
+    QTest::newRow("replaced") << "replaced";
+    QTest::newRow("stopped") << "stopped";
+}
+
+// The bar and the handle hidden and shown again, at once and 200 ms apart, while the manager is gone (killed), after
+// another took over (replaced) or while it handles nothing (stopped): each hide and each show is over, on the program's
+// own thread, long before a wait for the manager would end. Once a manager runs again, the pieces are on screen as parts
+// of the main window.
+void tst_FloatingWindows::showsAtOnce()
+{
+    QFETCH(QString, manager);
+    if (manager == "replaced" && !TestWindowManager::canReplace())
+        QSKIP("the manager cannot replace another");
+    NewMainWindow window;
+    const QList<QWidget *> pieces = holdPieces(window);
+    QVERIFY2(!pieces.isEmpty(), "the bar and the handle never came up");
+    const QString main = id(&window);
+
+    // Far more than a hide or a show takes on a loaded machine, far less than the manager is kept away.
+    const qint64 bound = 1000;
+    QStringList slow;
+    const auto hideAndShow = [&](const QString &when) {
+        for (const int apart : {0, 200}) {
+            for (QWidget *piece : pieces) {
+                QElapsedTimer clock;
+                clock.start();
+                piece->hide();
+                if (clock.elapsed() > bound)
+                    slow << QString("%1: a hide of %2 took %3 ms").arg(when, piece->metaObject()->className())
+                                .arg(clock.elapsed());
+            }
+            QTest::qWait(apart);
+            for (QWidget *piece : pieces) {
+                QElapsedTimer clock;
+                clock.start();
+                piece->show();
+                if (clock.elapsed() > bound)
+                    slow << QString("%1: a show of %2, %3 ms after the hide, took %4 ms")
+                                .arg(when, piece->metaObject()->className()).arg(apart).arg(clock.elapsed());
+            }
+        }
+    };
+    if (manager == "killed") {
+        m_windowManager.kill();
+        hideAndShow("no manager");
+        QVERIFY2(m_windowManager.start(Long), "the manager did not come up again");
+    } else if (manager == "replaced") {
+        QVERIFY2(m_windowManager.replace(Long), "the manager was not replaced");
+    } else {
+        m_windowManager.pause();
+        hideAndShow("the manager stopped");
+        m_windowManager.resume();
+    }
+    hideAndShow("a manager running " + manager);
+    QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
+    // The pieces on screen as parts of the main window. A manager new to the screen (metacity) may make no window the
+    // active one, but none of the pieces may be it.
+    const auto found = [&] {
+        QStringList now;
+        for (const QWidget *piece : pieces) {
+            const QString name = piece->metaObject()->className();
+            if (!TestWindowManager::viewable(id(piece)))
+                now << QString("the manager %1: %2 is not on screen (%3)").arg(manager, name, mapping(id(piece)));
+            else if (TestWindowManager::activeWindow() == id(piece))
+                now << QString("the manager %1: %2 is the active window").arg(manager, name);
+        }
+        return now + notParts(main);
+    };
+    const QStringList faults = waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
+    window.findChild<QMediaPlayWindow *>()->normalToHide();
+    QVERIFY2(slow.isEmpty(), qPrintable("\n" + slow.join("\n")));
     QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 
