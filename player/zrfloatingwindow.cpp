@@ -1,5 +1,6 @@
 #include "player/zrfloatingwindow.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QVector>
 #include <QWidget>
@@ -81,6 +82,12 @@ bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
             dropTakeFocus(xcb_window_t(native->winId()));
         }
     } else if (event->type() == QEvent::Hide && window->isHidden() && native->handle() && QX11Info::isPlatformX11()) {
+        // The X server tells that the pointer left a window unmapped under it, but Qt hears it only of a window still
+        // there: it is told here, so that the window and its controls leave their hover states behind.
+        if (window->underMouse()) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(native, &leave);
+        }
         native->destroy();
     } else if (event->type() == QEvent::MouseButtonPress && m_focus == Focus::OnClick
                && native->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
