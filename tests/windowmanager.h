@@ -117,6 +117,31 @@ public:
         return true;
     }
 
+    // Until the manager has handled every request the X server had before, touching no window it manages (a change
+    // of a window's states, as settle makes, has icewm work out the window's layer anew): it is asked for the frame
+    // of a window of the test's own that is never mapped, and answers on that window (EWMH).
+    static bool caughtUp(int timeout)
+    {
+        static const xcb_window_t probe = [] {
+            const xcb_window_t window = xcb_generate_id(connection());
+            xcb_create_window(connection(), XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            return window;
+        }();
+        const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+        xcb_delete_property(connection(), probe, extents);
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = probe;
+        message.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(connection());
+        const auto answered = [](int count) { return count == 4; };
+        return answered(waitForValue([&] { return values(probe, "_NET_FRAME_EXTENTS").size(); }, answered, timeout));
+    }
+
     // The client windows the manager stacks, bottom first, as decimal ids.
     static QStringList stacking() { return windows(values(root(), "_NET_CLIENT_LIST_STACKING")); }
 
@@ -175,6 +200,27 @@ public:
     static qint64 process(const QString &window)
     {
         return values(xcb_window_t(window.toULong()), "_NET_WM_PID").value(0);
+    }
+
+    // The windows the X server draws over the window's frame where it lies, that are none of the process's (by the
+    // _NET_WM_PID of the window or of one it frames): a desktop's panel over a full-screen window. Each as its id and
+    // place.
+    static QStringList drawnOver(const QString &window, qint64 process)
+    {
+        xcb_window_t frame = xcb_window_t(window.toULong());
+        for (xcb_window_t parent = parentOf(frame); parent && parent != root(); parent = parentOf(frame))
+            frame = parent;
+        const QRect area = geometry(window);
+        const QVector<xcb_window_t> stack = childrenOf(root());
+        QStringList over;
+        for (int index = stack.indexOf(frame) + 1; index > 0 && index < stack.size(); ++index) {
+            const QString above = QString::number(stack[index]);
+            const QRect place = geometry(above);
+            if (viewable(above) && drawn(stack[index]) && place.intersects(area) && !belongsTo(stack[index], process, 3))
+                over << QString("0x%1 at %2x%3+%4+%5").arg(stack[index], 0, 16).arg(place.width()).arg(place.height())
+                            .arg(place.x()).arg(place.y());
+        }
+        return over;
     }
 
     // The screen less the strips panels reserve, as the manager says; invalid until it says.
@@ -305,6 +351,49 @@ private:
         }
         std::free(reply);
         return found;
+    }
+
+    static xcb_window_t parentOf(xcb_window_t window)
+    {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : 0;
+        std::free(tree);
+        return parent;
+    }
+
+    // Bottom first, as the X server stacks them.
+    static QVector<xcb_window_t> childrenOf(xcb_window_t window)
+    {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr);
+        QVector<xcb_window_t> children;
+        if (tree) {
+            const xcb_window_t *first = xcb_query_tree_children(tree);
+            children = QVector<xcb_window_t>(first, first + xcb_query_tree_children_length(tree));
+        }
+        std::free(tree);
+        return children;
+    }
+
+    // A window that shows something (not an input-only one).
+    static bool drawn(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window), nullptr);
+        const bool output = attributes && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        std::free(attributes);
+        return output;
+    }
+
+    // The window, or one it holds down to the depth (a frame holds the window it frames), says it is of the process.
+    static bool belongsTo(xcb_window_t window, qint64 process, int depth)
+    {
+        if (values(window, "_NET_WM_PID").value(0) == process)
+            return true;
+        if (depth > 0)
+            for (const xcb_window_t child : childrenOf(window))
+                if (belongsTo(child, process, depth - 1))
+                    return true;
+        return false;
     }
 
     // icewm's preferences, in a folder of the test's own (in its private home): quiet (no applets that poll the
