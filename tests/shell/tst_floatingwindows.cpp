@@ -123,6 +123,16 @@ xcb_window_t onTopAtPointer()
     return child;
 }
 
+// A root's child as a fault names it: the frame of one of the program's windows by the window's class,
+// another window by its id.
+QString windowName(xcb_window_t window)
+{
+    for (const QWidget *own : QApplication::topLevelWidgets())
+        if (own->windowHandle() && own->windowHandle()->handle() && frameOf(xcb_window_t(own->winId())) == window)
+            return QString("the frame 0x%1 of the program's %2").arg(window, 0, 16).arg(own->metaObject()->className());
+    return QString("window 0x%1").arg(window, 0, 16);
+}
+
 // Two steps, so the program sees the pointer move there.
 bool movePointer(const QPoint &to)
 {
@@ -352,15 +362,17 @@ void tst_FloatingWindows::partsOfTheMainWindow()
                                           bar->findChild<QWidget *>("m_videoProSlider")};
     for (const QWidget *control : controls)
         QVERIFY(control && control->isVisible());
+    // The bar's frame is looked up as the pointer gets there, and waited for a while: a manager far behind on a loaded
+    // machine may still be stacking what it was asked for (under xfwm4 the main window's own frame once lay there).
     const auto onTop = [&](const QString &when) {
-        const xcb_window_t barFrame = frameOf(xcb_window_t(bar->winId()));
         for (const QWidget *control : controls) {
             if (!movePointer(onScreen(control)))
                 return false;
-            const xcb_window_t top = onTopAtPointer();
-            if (top != barFrame)
-                faults << QString("%1: window 0x%2 lies over the bar's %3")
-                              .arg(when).arg(top, 0, 16).arg(control->objectName());
+            const auto top = [&] { return onTopAtPointer(); };
+            const auto barOnTop = [&](xcb_window_t now) { return now == frameOf(xcb_window_t(bar->winId())); };
+            const xcb_window_t found = waitForValue(top, barOnTop, 10000);
+            if (!barOnTop(found))
+                faults << QString("%1: %2 lies over the bar's %3").arg(when, windowName(found), control->objectName());
         }
         return bar->isVisible();
     };
