@@ -90,54 +90,33 @@ public:
     void pause() { sendSignal(SIGSTOP); }
     void resume() { sendSignal(SIGCONT); }
 
-    // Until the manager has handled every request the X server had before: it is asked to add a state to the window
-    // and to take it away again, and it answers each in the window's states after what came before.
-    static bool settle(const QString &window, int timeout)
+    // Until the manager has handled every request the X server had before, touching no window it manages where it can
+    // (a change of a window's states has icewm work out the window's layer anew, which would hide what a test looks
+    // for): it is asked for the frame of a window of the test's own that is never mapped, and answers on that window
+    // (EWMH). fluxbox answers that only for a window it manages: it is asked to add a state to the window and to take
+    // it away again, and answers each in the window's states.
+    static bool caughtUp(const QString &window, int timeout)
     {
-        for (const quint32 action : {1, 0}) {
+        if (name() == "fluxbox") {
             const xcb_window_t id = xcb_window_t(window.toULong());
             const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
-            xcb_client_message_event_t message = {};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = id;
-            message.type = atom("_NET_WM_STATE");
-            message.data.data32[0] = action;
-            message.data.data32[1] = skipTaskbar;
-            message.data.data32[3] = 1;
-            xcb_send_event(connection(), false, root(),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                           reinterpret_cast<const char *>(&message));
-            xcb_flush(connection());
-            const auto answered = [&](bool skips) { return skips == bool(action); };
-            if (!answered(waitForValue([&] { return values(id, "_NET_WM_STATE").contains(skipTaskbar); }, answered,
-                                       timeout)))
-                return false;
+            for (const quint32 action : {1, 0}) {
+                ask(id, "_NET_WM_STATE", {action, skipTaskbar, 0, 1});
+                const auto answered = [&](bool skips) { return skips == bool(action); };
+                if (!answered(waitForValue([&] { return values(id, "_NET_WM_STATE").contains(skipTaskbar); }, answered,
+                                           timeout)))
+                    return false;
+            }
+            return true;
         }
-        return true;
-    }
-
-    // Until the manager has handled every request the X server had before, touching no window it manages (a change
-    // of a window's states, as settle makes, has icewm work out the window's layer anew): it is asked for the frame
-    // of a window of the test's own that is never mapped, and answers on that window (EWMH).
-    static bool caughtUp(int timeout)
-    {
         static const xcb_window_t probe = [] {
-            const xcb_window_t window = xcb_generate_id(connection());
-            xcb_create_window(connection(), XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1, 1, 0,
+            const xcb_window_t created = xcb_generate_id(connection());
+            xcb_create_window(connection(), XCB_COPY_FROM_PARENT, created, root(), 0, 0, 1, 1, 0,
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-            return window;
+            return created;
         }();
-        const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-        xcb_delete_property(connection(), probe, extents);
-        xcb_client_message_event_t message = {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = probe;
-        message.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-        xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
-        xcb_flush(connection());
+        xcb_delete_property(connection(), probe, atom("_NET_FRAME_EXTENTS"));
+        ask(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
         const auto answered = [](int count) { return count == 4; };
         return answered(waitForValue([&] { return values(probe, "_NET_FRAME_EXTENTS").size(); }, answered, timeout));
     }
@@ -312,6 +291,21 @@ private:
         const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return found;
+    }
+
+    // A request about the window to the manager (EWMH): a client message to the root.
+    static void ask(xcb_window_t window, const char *type, const QVector<quint32> &data)
+    {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom(type);
+        for (int index = 0; index < data.size() && index < 5; ++index)
+            message.data.data32[index] = data[index];
+        xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(connection());
     }
 
     void sendSignal(int number)

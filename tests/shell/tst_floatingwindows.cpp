@@ -457,7 +457,7 @@ void tst_FloatingWindows::partsAfterQuickShows()
             piece->show();
         if (late)
             resume.join();
-        QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
+        QVERIFY2(TestWindowManager::caughtUp(main, Long), "the manager never answered");
         const QString when = QString("show %1%2").arg(round + 1).arg(late ? ", the manager late" : "");
         faults << shownAsParts(main, pieces, when);
     }
@@ -523,7 +523,7 @@ void tst_FloatingWindows::showsAtOnce()
         m_windowManager.resume();
     }
     hideAndShow("a manager running " + manager);
-    QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
+    QVERIFY2(TestWindowManager::caughtUp(main, Long), "the manager never answered");
     // The pieces on screen as parts of the main window. A manager new to the screen (metacity) may make no window the
     // active one, but none of the pieces may be it.
     const auto found = [&] {

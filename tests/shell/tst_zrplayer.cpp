@@ -845,7 +845,7 @@ void tst_ZRPlayer::taskbarStaysUnderTheFullScreenPlayer()
     // Each look once the manager has handled what came before it: a window of the program's that just went may have
     // left its frame for a moment.
     const auto desktopOver = [&] {
-        return TestWindowManager::caughtUp(Long) ? TestWindowManager::drawnOver(main, m_player.processId())
+        return TestWindowManager::caughtUp(main, Long) ? TestWindowManager::drawnOver(main, m_player.processId())
                                                  : QStringList{"none: the window manager never answered"};
     };
     const auto look = [&](const QString &after) {
