@@ -1,9 +1,7 @@
 #include "player/zrfloatingwindow.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
-#include <QThread>
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
@@ -23,32 +21,7 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
-// The window manager still has the window as a normal window of its own (ICCCM WM_STATE NormalState).
-bool normalState(xcb_connection_t *connection, xcb_atom_t wmState, xcb_window_t window)
-{
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, window, wmState, wmState, 0, 1), nullptr);
-    const bool normal = reply && xcb_get_property_value_length(reply) >= 4
-                        && *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 1;
-    std::free(reply);
-    return normal;
-}
-
-// A window hidden is mapped again only once the window manager has withdrawn it, as ICCCM asks: a manager that
-// handles the hide after the new map erases the states written for the map, as it does for a withdrawn window,
-// and icewm drops the map too. A window it still has as a normal one is a hide not handled yet; an iconic one is
-// not waited for (fluxbox keeps a hidden iconic window iconic). A manager that does not answer is not waited for long.
-void waitForWithdrawal(xcb_window_t window)
-{
-    xcb_connection_t *connection = QX11Info::connection();
-    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
-    const QDeadlineTimer deadline(3000);
-    while (normalState(connection, wmState, window) && !deadline.hasExpired())
-        QThread::msleep(1);
-}
-
-// The states the window manager reads as it maps the window; Qt adds its own to them as it maps it. Any left
-// from an earlier show (a demand for attention, which some taskbars list whatever the window asks) go.
+// The states the window manager reads as it maps the window; Qt adds its own to them as it maps it.
 void setStates(xcb_window_t window)
 {
     xcb_connection_t *connection = QX11Info::connection();
@@ -56,45 +29,6 @@ void setStates(xcb_window_t window)
                                      internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_STATE"),
                         XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
-}
-
-// The window on screen, managed, without both states: a manager that handled an earlier hide after the map
-// erased them. They are asked for as for any mapped window (EWMH), once per change of the window's properties.
-void askForStates(xcb_window_t window)
-{
-    xcb_connection_t *connection = QX11Info::connection();
-    const xcb_atom_t netState = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = internAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
-    if (!normalState(connection, internAtom(connection, "WM_STATE"), window))
-        return;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, window, netState, XCB_ATOM_ATOM, 0, 32), nullptr);
-    if (!reply)
-        return;
-    const auto *first = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-    const QVector<xcb_atom_t> states(first, first + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
-    std::free(reply);
-    if (states.contains(skipTaskbar) && states.contains(skipPager))
-        return;
-    // One state a message: some managers take only the first of two.
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    for (const xcb_atom_t state : {skipTaskbar, skipPager}) {
-        if (states.contains(state))
-            continue;
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = netState;
-        message.data.data32[0] = 1; // add
-        message.data.data32[1] = state;
-        message.data.data32[3] = 1; // from an application
-        xcb_send_event(connection, false, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
-    }
-    xcb_flush(connection);
 }
 
 // Without WM_TAKE_FOCUS a window that takes no input is one the window manager never focuses; with it, some
@@ -120,33 +54,6 @@ void dropTakeFocus(xcb_window_t window)
 
 ZrFloatingWindow::ZrFloatingWindow(QWidget &window, Focus focus) : QObject(&window), m_focus(focus)
 {
-    if (QX11Info::isPlatformX11())
-        QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-ZrFloatingWindow::~ZrFloatingWindow()
-{
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->removeNativeEventFilter(this);
-}
-
-// A change of the window's states or of the manager's hold on it, while shown.
-bool ZrFloatingWindow::nativeEventFilter(const QByteArray &eventType, void *message, long *)
-{
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-    const auto *window = static_cast<const QWidget *>(parent());
-    const QWindow *native = window->windowHandle();
-    if (!native || !window->isVisible() || notify->window != xcb_window_t(native->winId()))
-        return false;
-    xcb_connection_t *connection = QX11Info::connection();
-    if (notify->atom == internAtom(connection, "_NET_WM_STATE") || notify->atom == internAtom(connection, "WM_STATE"))
-        askForStates(notify->window);
-    return false;
 }
 
 void ZrFloatingWindow::attach(QWidget &window, Focus focus)
@@ -154,8 +61,10 @@ void ZrFloatingWindow::attach(QWidget &window, Focus focus)
     window.installEventFilter(new ZrFloatingWindow(window, focus));
 }
 
-// The show event comes before the native window is mapped. A window shown as one that takes no focus is one the
-// manager neither activates nor marks as waiting for the user.
+// The show event comes before the native window is mapped, and before it is made again when a hide let the last one
+// go. A window shown as one that takes no focus is one the manager neither activates nor marks as waiting for the
+// user. A hidden window's native window goes at once: a manager late with the hide may still hold it, or not have
+// taken in its last map yet, and would take a map of it for a request to activate it.
 bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != parent())
@@ -165,8 +74,6 @@ bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
     if (!native)
         return false;
     if (event->type() == QEvent::Show) {
-        if (QX11Info::isPlatformX11())
-            waitForWithdrawal(xcb_window_t(native->winId()));
         native->setFlag(Qt::WindowDoesNotAcceptFocus);
         if (const QWidget *owner = window->parentWidget())
             native->setTransientParent(owner->window()->windowHandle());
@@ -174,6 +81,14 @@ bool ZrFloatingWindow::eventFilter(QObject *watched, QEvent *event)
             setStates(xcb_window_t(native->winId()));
             dropTakeFocus(xcb_window_t(native->winId()));
         }
+    } else if (event->type() == QEvent::Hide && window->isHidden() && native->handle() && QX11Info::isPlatformX11()) {
+        // The X server tells that the pointer left a window unmapped under it, but Qt hears it only of a window still
+        // there: it is told here, so that the window and its controls leave their hover states behind.
+        if (window->underMouse()) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(native, &leave);
+        }
+        native->destroy();
     } else if (event->type() == QEvent::MouseButtonPress && m_focus == Focus::OnClick
                && native->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         native->setFlag(Qt::WindowDoesNotAcceptFocus, false);

@@ -1,7 +1,6 @@
 #ifndef ZRFLOATINGWINDOW_H
 #define ZRFLOATINGWINDOW_H
 
-#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 class QWidget;
@@ -11,11 +10,11 @@ class QWidget;
 // so the window manager stacks it with that window; it is neither a task of the taskbar nor a window of
 // the pager; and it does not take the focus as it shows, so that the main window stays the active one
 // (one in full screen keeps a desktop's panel under it). The widget keeps its own flags; the native
-// window is told each time it is shown, since the window manager drops its states as it is hidden and
-// new flags give it a new native window. A window hidden and shown again at once is mapped only once the
-// manager has let it go; should a manager late by more than that still map it without its states, they are
-// asked for again while it is on screen.
-class ZrFloatingWindow : public QObject, public QAbstractNativeEventFilter
+// window is told each time it is shown. Each show maps a native window the manager has never seen: the one of
+// the last show goes as the window is hidden. A show never waits for the manager, and the manager never gets a map
+// of a window it still holds from before, which it would take for a request to activate it (icewm then takes a
+// full-screen main window out of the layer above its taskbar, and keeps it out once the part refuses the focus).
+class ZrFloatingWindow : public QObject
 {
     Q_OBJECT
 
@@ -26,10 +25,6 @@ public:
 
     // Once per window; the window owns what this adds to it.
     static void attach(QWidget &window, Focus focus = Focus::Never);
-
-    ~ZrFloatingWindow() override;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -16,6 +16,7 @@
 #include "xkeys.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -120,6 +121,16 @@ xcb_window_t onTopAtPointer()
     const xcb_window_t child = reply ? reply->child : 0;
     std::free(reply);
     return child;
+}
+
+// A root's child as a fault names it: the frame of one of the program's windows by the window's class,
+// another window by its id.
+QString windowName(xcb_window_t window)
+{
+    for (const QWidget *own : QApplication::topLevelWidgets())
+        if (own->windowHandle() && own->windowHandle()->handle() && frameOf(xcb_window_t(own->winId())) == window)
+            return QString("the frame 0x%1 of the program's %2").arg(window, 0, 16).arg(own->metaObject()->className());
+    return QString("window 0x%1").arg(window, 0, 16);
 }
 
 // Two steps, so the program sees the pointer move there.
@@ -237,6 +248,21 @@ bool activeOf(const QStringList &windows)
     return windows.contains(active);
 }
 
+// Until the pieces are on screen as parts of the main window, their states as the program keeps them with its events
+// handled; what is still wrong with them after a while.
+QStringList shownAsParts(const QString &main, const QList<QWidget *> &pieces, const QString &when)
+{
+    const auto found = [&] {
+        QStringList now;
+        for (const QWidget *piece : pieces)
+            if (!TestWindowManager::viewable(id(piece)))
+                now << when + ": " + piece->metaObject()->className() + " is not on screen (" + mapping(id(piece))
+                           + ")";
+        return now + partFaults(main, when);
+    };
+    return waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
+}
+
 // Shown, made the active window by the manager, and taken for the active one by the program, whose timers show
 // the floating parts only while one of its windows is active.
 bool showActive(QWidget &window)
@@ -246,6 +272,18 @@ bool showActive(QWidget &window)
         return false;
     window.activateWindow();
     return activeOf({id(&window)}) && QTest::qWaitForWindowActive(&window, Long);
+}
+
+// The main window shown active with the bar and the handle up, held there as while a menu is up: the timers leave them
+// as they are. None when they never came up.
+QList<QWidget *> holdPieces(NewMainWindow &window)
+{
+    auto *player = window.findChild<QMediaPlayWindow *>();
+    const QList<QWidget *> pieces{window.findChild<PlayBtnWidget *>(), window.findChild<QHiddenDlg *>()};
+    if (!showActive(window) || !player || pieces.contains(nullptr) || !bringUp(window.geometry().center(), pieces))
+        return {};
+    player->normalToShow();
+    return pieces;
 }
 
 }
@@ -259,6 +297,8 @@ private slots:
     void cleanupTestCase();
     void partsOfTheMainWindow();
     void partsAfterQuickShows();
+    void showsAtOnce_data();
+    void showsAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -322,15 +362,17 @@ void tst_FloatingWindows::partsOfTheMainWindow()
                                           bar->findChild<QWidget *>("m_videoProSlider")};
     for (const QWidget *control : controls)
         QVERIFY(control && control->isVisible());
+    // The bar's frame is looked up as the pointer gets there, and waited for a while: a manager far behind on a loaded
+    // machine may still be stacking what it was asked for (under xfwm4 the main window's own frame once lay there).
     const auto onTop = [&](const QString &when) {
-        const xcb_window_t barFrame = frameOf(xcb_window_t(bar->winId()));
         for (const QWidget *control : controls) {
             if (!movePointer(onScreen(control)))
                 return false;
-            const xcb_window_t top = onTopAtPointer();
-            if (top != barFrame)
-                faults << QString("%1: window 0x%2 lies over the bar's %3")
-                              .arg(when).arg(top, 0, 16).arg(control->objectName());
+            const auto top = [&] { return onTopAtPointer(); };
+            const auto barOnTop = [&](xcb_window_t now) { return now == frameOf(xcb_window_t(bar->winId())); };
+            const xcb_window_t found = waitForValue(top, barOnTop, 10000);
+            if (!barOnTop(found))
+                faults << QString("%1: %2 lies over the bar's %3").arg(when, windowName(found), control->objectName());
         }
         return bar->isVisible();
     };
@@ -390,14 +432,9 @@ void tst_FloatingWindows::partsOfTheMainWindow()
 void tst_FloatingWindows::partsAfterQuickShows()
 {
     NewMainWindow window;
-    QVERIFY(showActive(window));
+    const QList<QWidget *> pieces = holdPieces(window);
+    QVERIFY2(!pieces.isEmpty(), "the bar and the handle never came up");
     const QString main = id(&window);
-    auto *player = window.findChild<QMediaPlayWindow *>();
-    const QList<QWidget *> pieces{window.findChild<PlayBtnWidget *>(), window.findChild<QHiddenDlg *>()};
-    QVERIFY(player && !pieces.contains(nullptr));
-    QVERIFY2(bringUp(window.geometry().center(), pieces), "the bar and the handle never came up");
-    // As while a menu is up: the timers leave the pieces as they are.
-    player->normalToShow();
 
     QStringList faults;
     for (int round = 0; round < 12; ++round) {
@@ -420,20 +457,89 @@ void tst_FloatingWindows::partsAfterQuickShows()
             piece->show();
         if (late)
             resume.join();
-        QVERIFY2(TestWindowManager::settle(main, Long), "the manager never answered");
+        QVERIFY2(TestWindowManager::caughtUp(main, Long), "the manager never answered");
         const QString when = QString("show %1%2").arg(round + 1).arg(late ? ", the manager late" : "");
-        // The parts' states as the program keeps them, its events handled.
-        const auto found = [&] {
-            QStringList now;
-            for (const QWidget *piece : pieces)
-                if (!TestWindowManager::viewable(id(piece)))
-                    now << when + ": " + piece->metaObject()->className() + " is not on screen ("
-                               + mapping(id(piece)) + ")";
-            return now + partFaults(main, when);
-        };
-        faults << waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
+        faults << shownAsParts(main, pieces, when);
     }
-    player->normalToHide();
+    window.findChild<QMediaPlayWindow *>()->normalToHide();
+    QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
+}
+
+void tst_FloatingWindows::showsAtOnce_data()
+{
+    QTest::addColumn<QString>("manager");
+    QTest::newRow("killed") << "killed";
+    QTest::newRow("replaced") << "replaced";
+    QTest::newRow("stopped") << "stopped";
+}
+
+// The bar and the handle hidden and shown again, at once and 200 ms apart, while the manager is gone (killed), after
+// another took over (replaced) or while it handles nothing (stopped): each hide and each show is over, on the program's
+// own thread, long before a wait for the manager would end. Once a manager runs again, the pieces are on screen as parts
+// of the main window.
+void tst_FloatingWindows::showsAtOnce()
+{
+    QFETCH(QString, manager);
+    if (manager == "replaced" && !TestWindowManager::canReplace())
+        QSKIP("the manager cannot replace another");
+    NewMainWindow window;
+    const QList<QWidget *> pieces = holdPieces(window);
+    QVERIFY2(!pieces.isEmpty(), "the bar and the handle never came up");
+    const QString main = id(&window);
+
+    // Far more than a hide or a show takes on a loaded machine, far less than the manager is kept away.
+    const qint64 bound = 1000;
+    QStringList slow;
+    const auto hideAndShow = [&](const QString &when) {
+        for (const int apart : {0, 200}) {
+            for (QWidget *piece : pieces) {
+                QElapsedTimer clock;
+                clock.start();
+                piece->hide();
+                if (clock.elapsed() > bound)
+                    slow << QString("%1: a hide of %2 took %3 ms").arg(when, piece->metaObject()->className())
+                                .arg(clock.elapsed());
+            }
+            QTest::qWait(apart);
+            for (QWidget *piece : pieces) {
+                QElapsedTimer clock;
+                clock.start();
+                piece->show();
+                if (clock.elapsed() > bound)
+                    slow << QString("%1: a show of %2, %3 ms after the hide, took %4 ms")
+                                .arg(when, piece->metaObject()->className()).arg(apart).arg(clock.elapsed());
+            }
+        }
+    };
+    if (manager == "killed") {
+        m_windowManager.kill();
+        hideAndShow("no manager");
+        QVERIFY2(m_windowManager.start(Long), "the manager did not come up again");
+    } else if (manager == "replaced") {
+        QVERIFY2(m_windowManager.replace(Long), "the manager was not replaced");
+    } else {
+        m_windowManager.pause();
+        hideAndShow("the manager stopped");
+        m_windowManager.resume();
+    }
+    hideAndShow("a manager running " + manager);
+    QVERIFY2(TestWindowManager::caughtUp(main, Long), "the manager never answered");
+    // The pieces on screen as parts of the main window. A manager new to the screen (metacity) may make no window the
+    // active one, but none of the pieces may be it.
+    const auto found = [&] {
+        QStringList now;
+        for (const QWidget *piece : pieces) {
+            const QString name = piece->metaObject()->className();
+            if (!TestWindowManager::viewable(id(piece)))
+                now << QString("the manager %1: %2 is not on screen (%3)").arg(manager, name, mapping(id(piece)));
+            else if (TestWindowManager::activeWindow() == id(piece))
+                now << QString("the manager %1: %2 is the active window").arg(manager, name);
+        }
+        return now + notParts(main);
+    };
+    const QStringList faults = waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
+    window.findChild<QMediaPlayWindow *>()->normalToHide();
+    QVERIFY2(slow.isEmpty(), qPrintable("\n" + slow.join("\n")));
     QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 

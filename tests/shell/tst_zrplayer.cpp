@@ -55,6 +55,7 @@ private slots:
     void keysActAfterAClickOnTheBar_data();
     void keysActAfterAClickOnTheBar();
     void alwaysOnTopKeepsThePicture();
+    void taskbarStaysUnderTheFullScreenPlayer();
     void terminationSavesThePlaylist();
 
 private:
@@ -84,6 +85,8 @@ private:
     QStringList allWindowsOf(const QProcess &process) const;
     // The program's visible top-level window of that height: 60 the control bar, 50 the message popup.
     QString floatingWindow(int height) const;
+    // Until the message popup has gone.
+    bool messageGone() const;
     // Moves the pointer over the window until the bar comes up, then onto the bar, which keeps it
     // up; the bar once the pointer rests there, empty when it never does.
     QString holdBar(const QRect &window) const;
@@ -297,6 +300,12 @@ QString tst_ZRPlayer::floatingWindow(int height) const
             && TestWindowManager::geometry(window).height() == height)
             return window;
     return QString();
+}
+
+bool tst_ZRPlayer::messageGone() const
+{
+    return waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
+        .isEmpty();
 }
 
 int tst_ZRPlayer::redX() const
@@ -683,8 +692,7 @@ void tst_ZRPlayer::barComesUpAsTheFileStarts()
     start(m_player, {clip("sweep.mp4")});
     QVERIFY(waitMoving());
     // The message popup with the clip's title goes, and the main window takes the activation back.
-    QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
-                .isEmpty());
+    QVERIFY(messageGone());
     const QString bar = holdBar(TestWindowManager::geometry(mainWindow()));
     QVERIFY2(!bar.isEmpty(), "the bar never came up");
     const auto drawn = [&] { return !pauseButton(TestWindowManager::geometry(bar)).isNull(); };
@@ -715,8 +723,7 @@ void tst_ZRPlayer::keysActAfterAClickOnTheBar()
     const QString main = mainWindow();
     QVERIFY(!main.isEmpty());
     // The title of the clip shows on the message popup first.
-    QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
-                .isEmpty());
+    QVERIFY(messageGone());
 
     // The click, once the bar is held up under the pointer.
     const auto aim = [&] {
@@ -766,8 +773,7 @@ void tst_ZRPlayer::alwaysOnTopKeepsThePicture()
     m_player.start(ZR_ROOT_DIR "/bin/ZRPlayer", {clip("sweep.mp4")});
     QVERIFY(m_player.waitForStarted(Long));
     QVERIFY(waitMoving());
-    QVERIFY(waitForValue([this] { return floatingWindow(50); }, [](const QString &popup) { return popup.isEmpty(); }, Long)
-                .isEmpty());
+    QVERIFY(messageGone());
 
     // Clear of the player, so that it hides nothing of the picture.
     OtherWindow other;
@@ -812,6 +818,95 @@ void tst_ZRPlayer::alwaysOnTopKeepsThePicture()
     for (; errors.hasNext(); ++count)
         QVERIFY2(!own.contains(errors.next().captured(1)), qPrintable(written.left(2000)));
     QVERIFY2(count <= 2, qPrintable(written.left(2000)));
+}
+
+// A desktop's taskbar (icewm's, run as tst_zrplayer_icewm) stays under the full-screen player whatever the bar, its menu
+// and the keys do: the bar's round Pause button (twice), next frame, previous frame and Stop clicked, each click
+// followed by Space, Space, Ctrl+Space, Space, each key telling what it did over the picture (the message window hidden
+// and shown again); then the seek bar and the volume dragged, a snapshot taken, the track button's menu opened. The
+// keys come while the manager handles nothing, as one far behind on a busy machine; it runs again once the program has
+// handled them (the clip plays again after the last Space). After each step, once the manager has caught up, nothing
+// of the desktop lies over the player; something there for seconds stays there (icewm's taskbar stayed for minutes).
+void tst_ZRPlayer::taskbarStaysUnderTheFullScreenPlayer()
+{
+    if (!TestWindowManager::hasTaskbar())
+        QSKIP("the window manager shows no taskbar");
+    start(m_player, {clip("sweep.mp4")});
+    QVERIFY(waitMoving());
+    const QString main = mainWindow();
+    QVERIFY(!main.isEmpty());
+    QVERIFY(messageGone());
+    QVERIFY(type("alt+a"));
+    QVERIFY(waitForCount(Green, FullScreen, true));
+    const auto fullScreen = [&] { return TestWindowManager::states(main).contains("_NET_WM_STATE_FULLSCREEN"); };
+    QVERIFY(waitForValue(fullScreen, [](bool full) { return full; }, Long));
+
+    QStringList faults;
+    // Each look once the manager has handled what came before it: a window of the program's that just went may have
+    // left its frame for a moment.
+    const auto desktopOver = [&] {
+        return TestWindowManager::caughtUp(main, Long) ? TestWindowManager::drawnOver(main, m_player.processId())
+                                                 : QStringList{"none: the window manager never answered"};
+    };
+    const auto look = [&](const QString &after) {
+        const QStringList over = waitForValue(desktopOver, [](const QStringList &now) { return now.isEmpty(); }, 10000);
+        for (const QString &window : over)
+            faults << QString("after %1: window %2 lies over the full-screen player, whose layer is %3")
+                          .arg(after, window, read("xprop", {"-id", main, "_WIN_LAYER"}).section('=', 1).trimmed());
+    };
+    look("entering full screen");
+
+    // The bar held up under the pointer, and where its buttons lie beside the round Pause button, as the bar lays
+    // them out.
+    QRect bar;
+    QPoint pause;
+    const auto holdUp = [&] {
+        bar = TestWindowManager::geometry(holdBar(TestWindowManager::geometry(main)));
+        pause = bar.isValid() ? pauseButton(bar) : QPoint();
+        return !pause.isNull();
+    };
+    const auto click = [&](const QPoint &beside) {
+        return waitForValue(holdUp, [](bool held) { return held; }, Long) && movePointer(pause + beside)
+               && xdotool({"click", "1"});
+    };
+    const auto drag = [&](const QPoint &from, const QPoint &to) {
+        return movePointer(from) && xdotool({"mousedown", "1"})
+               && xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())})
+               && xdotool({"mouseup", "1"});
+    };
+    const QList<QPair<QString, QPoint>> buttons{{"Pause", {0, 0}},
+                                                {"Pause again", {0, 0}},
+                                                {"next frame", {91, 0}},
+                                                {"previous frame", {-46, 0}},
+                                                {"Stop", {48, 0}}};
+    for (const auto &button : buttons) {
+        QVERIFY2(click(button.second), qPrintable(button.first));
+        look("a click on " + button.first);
+        // The click's own message has gone: the first key shows the message window anew.
+        QVERIFY(messageGone());
+        m_windowManager.pause();
+        bool typed = true;
+        for (const char *keys : {"space", "space", "ctrl+space", "space"})
+            typed = typed && xdotool({"key", keys});
+        const bool handled = typed && waitMoving();
+        m_windowManager.resume();
+        QVERIFY2(handled, qPrintable("the keys after " + button.first));
+        look("the keys after " + button.first);
+    }
+    QVERIFY(waitForValue(holdUp, [](bool held) { return held; }, Long));
+    QVERIFY(drag(QPoint(bar.left() + bar.width() / 3, bar.top() + 52), QPoint(bar.center().x(), bar.top() + 52)));
+    look("a drag of the seek bar");
+    QVERIFY(waitForValue(holdUp, [](bool held) { return held; }, Long));
+    QVERIFY(drag(pause + QPoint(200, 0), pause + QPoint(236, 0)));
+    look("a drag of the volume");
+    QVERIFY(click({-144, 0}));
+    look("a snapshot");
+    QVERIFY(waitForValue(holdUp, [](bool held) { return held; }, Long));
+    QVERIFY(movePointer(QPoint(bar.right() - 56, pause.y())) && xdotool({"click", "1"}));
+    look("the track menu opened");
+    QVERIFY(xdotool({"key", "Escape"}));
+    look("the track menu closed");
+    QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
 
 // SIGTERM, as at a logout, ends the run as a normal quit: the playlist is saved.
