@@ -23,6 +23,7 @@
 #include <QX11Info>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -490,12 +491,14 @@ void tst_FloatingWindows::showsAtOnce()
     // Far more than a hide or a show takes on a loaded machine, far less than the manager is kept away.
     const qint64 bound = 1000;
     QStringList slow;
+    qint64 longestHide = 0, longestShow = 0;
     const auto hideAndShow = [&](const QString &when) {
         for (const int apart : {0, 200}) {
             for (QWidget *piece : pieces) {
                 QElapsedTimer clock;
                 clock.start();
                 piece->hide();
+                longestHide = std::max(longestHide, clock.elapsed());
                 if (clock.elapsed() > bound)
                     slow << QString("%1: a hide of %2 took %3 ms").arg(when, piece->metaObject()->className())
                                 .arg(clock.elapsed());
@@ -505,6 +508,7 @@ void tst_FloatingWindows::showsAtOnce()
                 QElapsedTimer clock;
                 clock.start();
                 piece->show();
+                longestShow = std::max(longestShow, clock.elapsed());
                 if (clock.elapsed() > bound)
                     slow << QString("%1: a show of %2, %3 ms after the hide, took %4 ms")
                                 .arg(when, piece->metaObject()->className()).arg(apart).arg(clock.elapsed());
@@ -539,6 +543,8 @@ void tst_FloatingWindows::showsAtOnce()
     };
     const QStringList faults = waitForValue(found, [](const QStringList &now) { return now.isEmpty(); }, 5000);
     window.findChild<QMediaPlayWindow *>()->normalToHide();
+    qInfo("the manager %s: the longest hide %lld ms, the longest show %lld ms", qPrintable(manager), longestHide,
+          longestShow);
     QVERIFY2(slow.isEmpty(), qPrintable("\n" + slow.join("\n")));
     QVERIFY2(faults.isEmpty(), qPrintable("\n" + faults.join("\n")));
 }
