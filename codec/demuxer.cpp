@@ -130,6 +130,7 @@ try {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             full = !m_seekPending && !ended && queuesFull(full);
+            picturesStall(full);
             if (!m_seekPending && (ended || full)) {
                 // A full reader looks again when a packet is taken, an ended one when a seek comes.
                 lock.unlock();
@@ -159,6 +160,7 @@ try {
         }
         const int result = m_input.readPacket(packet.get());
         inputWaits(result == AVERROR(EAGAIN));
+        picturesStall(result == AVERROR(EAGAIN));
         if (result < 0) {
             if (result == AVERROR(EAGAIN)) {
                 m_wake.wait(seen, WakeSignal::Clock::now() + std::chrono::milliseconds(5));
@@ -184,6 +186,13 @@ void Demuxer::inputWaits(bool waits)
     // Stored only when it changes: the sound device's thread reads it.
     if (m_sync && m_sync->inputWaits != waits)
         m_sync->inputWaits = waits;
+}
+
+void Demuxer::picturesStall(bool stopped)
+{
+    const bool stalled = stopped && m_video && m_video->count() == 0;
+    if (m_sync && m_sync->picturesStalled != stalled)
+        m_sync->picturesStalled = stalled;
 }
 
 bool Demuxer::stopOrSeek()

@@ -49,6 +49,8 @@ private:
     bool stopOrSeek();
     // Tells the sound whether the input can give nothing yet (see SyncState::inputWaits).
     void inputWaits(bool waits);
+    // Tells the presenter whether the reading stopped with no picture left to decode (see SyncState::picturesStalled).
+    void picturesStall(bool stopped);
     // Moves the packet's timestamps onto the timeline by the part of the input it was read from.
     void place(AVPacket *packet);
     // Into the queue of its stream, or to the subtitles, placed on the timeline; packet is left empty for the

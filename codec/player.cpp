@@ -142,6 +142,7 @@ void Player::closeLocked(bool keepSound)
     m_sync.length = 0;
     m_sync.lengthGrows = false;
     m_sync.inputWaits = false;
+    m_sync.picturesStalled = false;
     m_width = 0;
     m_height = 0;
     m_aspectNum = 0;
@@ -539,6 +540,7 @@ void Player::seekLocked(double target, bool exact, bool stepBack, FrameQueue::En
         for (FrameQueue *queue : {m_videoFrames.get(), m_audioFrames.get()})
             queue->flush(serial);
         m_sync.videoEnded = false;
+        m_sync.picturesStalled = false;
         m_sync.audioEndsAt = 0;
         m_sync.audioSkipUntil = -1;
         m_sync.clock.set(target);

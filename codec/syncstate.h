@@ -83,6 +83,9 @@ public:
     // The reader can read nothing yet, nor seek where it is asked: the part of the medium it needs is still being
     // found (a link of a chained Ogg file not walked yet). A clock waiting for the sound waits for it however long.
     std::atomic<bool> inputWaits{false};
+    // The reader reads nothing more for now (its queues are full, or the input waits) and left no picture to decode:
+    // none comes until the sound moves on, and a clock held for its picture runs on without it.
+    std::atomic<bool> picturesStalled{false};
     // Audio older than this position (seconds) is skipped, after pictures were stepped while paused.
     std::atomic<double> audioSkipUntil{-1};
     // 0 to 200: 200 is the source's own level.

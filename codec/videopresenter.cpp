@@ -167,10 +167,15 @@ void VideoPresenter::run()
         if (!m_frames.front(entry)) {
             if (stepping && m_sync.videoEnded)
                 finishStep(false);
-            // Played on past the last picture, the clock held for the next picture runs from where it stands.
-            if (m_sync.videoEnded && !m_sync.paused)
+            // Played on past the last picture, or with none to come until the sound moves on (the pictures ended in
+            // a part before), the clock held for the next picture runs from where it stands.
+            if ((m_sync.videoEnded || m_sync.picturesStalled) && !m_sync.paused)
                 m_sync.clock.start(m_sync.clock.now());
-            m_frames.waitChange(generation);
+            // The reader does not wake the presenter as it stalls: a held clock looks again now and then.
+            if (m_sync.clock.held())
+                m_frames.waitChange(generation, now + kIdle);
+            else
+                m_frames.waitChange(generation);
             continue;
         }
         // Read after the front: a seek sets the serial before it flushes, so an entry of the new serial is

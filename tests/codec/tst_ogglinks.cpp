@@ -369,6 +369,8 @@ private slots:
     void damagedFilePlaysToTheEndOfItsData_data();
     void damagedFilePlaysToTheEndOfItsData();
     void largeFileWithoutPositionsPlaysOn();
+    void soundPlaysOnPastTheLastPicture();
+    void playHoldsAtTheEndOfTheLinksFound_data();
     void playHoldsAtTheEndOfTheLinksFound();
     void linkOfPicturesAloneIsSilent_data();
     void linkOfPicturesAloneIsSilent();
@@ -395,8 +397,9 @@ private:
 // Four links of 20 s of Vorbis of a tone in loud noise, 440 and 880 Hz in turn, each with a serial number of its own, 4
 // MB ("vorbislinks.ogg"). A link of 5 s of pictures alone (Theora) between 2 s of a 440 Hz tone in Vorbis
 // ("vorbispictures.ogg") or Opus ("opuspictures.ogg") and 2 s of an 880 Hz tone in FLAC. Forty links of 2 s of FLAC of
-// a tone in loud noise, 48 kHz stereo, 440 and 880 Hz in turn, with 2 s of pictures (Theora) each, some 10 MB
-// ("fortyflac.ogg"). Made at the first call;
+// a tone in loud noise, 48 kHz stereo, 440 and 880 Hz in turn, some 10 MB, with 2 s of pictures (Theora) each
+// ("fortyflac.ogg") or in the first alone ("fortyflacpicturesfirst.ogg"); four hundred such, 78 MB
+// ("fourhundredflacpicturesfirst.ogg"). Made at the first call;
 // no links when ffmpeg could not make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
@@ -436,29 +439,34 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
                             tone(QStringLiteral("last.ogg"), 880, QStringLiteral("flac"))};
     } else {
         // Two links copied in turn: the walk takes each copy for a link of its own, after a link of another serial.
-        // Each has pictures too, so that the open waits for no walk to find a link of pictures.
-        QStringList made;
-        for (const int hz : {440, 880}) {
-            made << OggChainMaker::file(
-                folder, QStringLiteral("noisy%1.ogg").arg(hz),
+        // The first has pictures too, or each has, so that the open waits for no walk to find a link of pictures.
+        const auto noisy = [&](int hz, bool pictures) {
+            return OggChainMaker::file(
+                folder, QStringLiteral("noisy%1%2.ogg").arg(hz).arg(pictures ? "pictures" : ""),
                 lavfi(QStringLiteral("anoisesrc=seed=%1:amplitude=0.45:sample_rate=48000:duration=2").arg(hz))
                     + lavfi(QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=2,volume=4").arg(hz))
-                    + lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=2"))
-                    + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora"),
-                                  QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
+                    + (pictures ? lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=2"))
+                                      + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora")}
+                                : QStringList())
+                    + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2:normalize=0"),
                                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-sample_fmt"),
                                   QStringLiteral("s16"), QStringLiteral("-c:a"), QStringLiteral("flac"),
                                   QStringLiteral("-compression_level"), QStringLiteral("0")});
-        }
-        for (int i = 0; i < 40; ++i) {
-            links << folder.filePath(QStringLiteral("copy%1.ogg").arg(i));
-            if (!QFile::copy(made.at(i % 2), links.last()))
-                return {};
-        }
+        };
+        const bool every = name == QLatin1String("fortyflac.ogg");
+        const QStringList made{noisy(440, true), noisy(880, every), noisy(440, every)};
+        const int count = name.startsWith(QLatin1String("forty")) ? 40 : 400;
+        for (int i = 0; i < count; ++i)
+            links << made.at(i == 0 ? 0 : i % 2 ? 1 : 2);
     }
     Made chain{folder.filePath(name), {}};
-    for (const QString &file : links)
-        chain.links << ffprobeLength(file);
+    // A link joined many times is probed once.
+    QHash<QString, double> probed;
+    for (const QString &file : links) {
+        if (!probed.contains(file))
+            probed.insert(file, ffprobeLength(file));
+        chain.links << probed.value(file);
+    }
     if (!OggChainMaker::join(links, chain.path))
         return {};
     m_chains.insert(name, chain);
@@ -1286,13 +1294,36 @@ print(times)
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
+void TestOggLinks::soundPlaysOnPastTheLastPicture()
+{
+    // A chain whose pictures end with its first link, sought far past them with more sound after the target than the
+    // reader holds (64 MiB): no picture comes to start the clock, which runs on with the sound all the same.
+    const Made chain = made(QStringLiteral("fourhundredflacpicturesfirst.ogg"));
+    QVERIFY2(chain.links.size() == 400, "ffmpeg made no chain");
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    const double length = lengthFound(m_player, [](double length) { return qAbs(length - 800) <= 0.05; });
+    QVERIFY2(qAbs(length - 800) <= 0.05, qPrintable(QString::number(length)));
+    QVERIFY(codecSeek(m_player, 10 * 1000000));
+    QVERIFY(codecPlay(m_player));
+    playsOn(m_player, 10, 13);
+}
+
+void TestOggLinks::playHoldsAtTheEndOfTheLinksFound_data()
+{
+    QTest::addColumn<QString>("file");
+    // See made().
+    QTest::newRow("pictures in every link") << QStringLiteral("fortyflac.ogg");
+    QTest::newRow("pictures in the first link alone") << QStringLiteral("fortyflacpicturesfirst.ogg");
+}
+
 void TestOggLinks::playHoldsAtTheEndOfTheLinksFound()
 {
-    // The forty links of fortyflac.ogg (see made()), its walk held after three blocks of the file as a slow disk
+    QFETCH(QString, file);
+    // The forty links of the chain (see made()), its walk held after three blocks of the file as a slow disk
     // would hold it: the play comes to the end of the links found while the walk reads on. The position stands there
     // until the walk finds the next link, which then plays from its start, the position running on with it, never
     // back.
-    const Made chain = made(QStringLiteral("fortyflac.ogg"));
+    const Made chain = made(file);
     QVERIFY2(chain.links.size() == 40, "ffmpeg made no chain");
     walkGate().close(3);
     QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
