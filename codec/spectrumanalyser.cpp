@@ -55,6 +55,15 @@ void SpectrumAnalyser::reset(int rate)
 void SpectrumAnalyser::feed(const int16_t *samples, int frames, double lastPts, double speed)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Sound after a gap in the stamps (a link of pictures alone, damage): the gap was heard as silence.
+    const double step = (speed > 0 ? speed : 1) / std::max(1, m_rate);
+    const double gap = (lastPts - frames * step - m_pts) / step;
+    if (gap * 1000 > m_rate) {
+        for (int i = int(std::min<double>(gap, kRing)); i > 0; --i) {
+            m_ring[m_pos] = 0.0f;
+            m_pos = (m_pos + 1) % kRing;
+        }
+    }
     for (int i = 0; i < frames; ++i) {
         m_ring[m_pos] = (samples[2 * i] + samples[2 * i + 1]) / 65536.0f;
         m_pos = (m_pos + 1) % kRing;

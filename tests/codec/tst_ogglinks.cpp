@@ -1229,7 +1229,8 @@ void TestOggLinks::damagedFilePlaysToTheEndOfItsData()
     QVERIFY2(qAbs(length - made) <= 0.1, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(made)));
     QCOMPARE(probedLength(path), length);
     // Its last seconds, played through the damage to the end: the position runs on with the tone and stops at the
-    // length without a leap.
+    // length without a leap. The damaged FLAC frames are not heard (the tone comes back 1.11 s into the 2 s file with
+    // 10 of them): the tone is looked for in the last 0.75 s, past them.
     const double from = std::max(0.0, length - 3);
     QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
@@ -1237,7 +1238,7 @@ void TestOggLinks::damagedFilePlaysToTheEndOfItsData()
     playsOn(m_player, from, length, 1, [&] { looks.push_back({0, -1, spectrum(m_player)}); });
     if (QTest::currentTestFailed())
         return;
-    const QString wrong = toneWithin(looks, length - 1.0, length - 0.2, tone);
+    const QString wrong = toneWithin(looks, length - 0.75, length - 0.2, tone);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 

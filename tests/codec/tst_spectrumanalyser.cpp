@@ -22,6 +22,7 @@ private slots:
     void noRateNoBlock();
     void windowEndsAtTheSoundHeard_data();
     void windowEndsAtTheSoundHeard();
+    void gapInTheStampsIsSilent();
 };
 
 namespace {
@@ -176,6 +177,34 @@ void tst_SpectrumAnalyser::windowEndsAtTheSoundHeard()
         QVERIFY2(v[size_t(bin)] >= 65535 - 82, qPrintable(QString::number(v[size_t(bin)])));
     else
         QCOMPARE(v, std::vector<quint16>(SpectrumAnalyser::kBins, 0));
+}
+
+// A sine, then a buffer stamped a second later whose sound starts halfway: heard in the gap or in the buffer's
+// silence, the window holds nothing of the sine before the gap.
+void tst_SpectrumAnalyser::gapInTheStampsIsSilent()
+{
+    SpectrumAnalyser analyser;
+    analyser.reset(kRate);
+    const int bin = 93;
+    const double hz = bin * double(kRate) / SpectrumAnalyser::kWindow;
+    const std::vector<int16_t> before = sine(hz, 1.0, 4096);
+    analyser.feed(before.data(), 4096, 1.0, 1.0);
+    std::vector<int16_t> after(2 * 4096, 0);
+    const std::vector<int16_t> onset = sine(hz, 1.0, 2048);
+    std::copy(onset.begin(), onset.end(), after.begin() + 2 * 2048);
+    const double afterStart = 2.0;
+    analyser.feed(after.data(), 4096, afterStart + 4096.0 / kRate, 1.0);
+    for (const double heard : {afterStart - 0.1, afterStart, afterStart + 1000.0 / kRate}) {
+        unsigned char *block = analyser.block(heard);
+        QVERIFY(block);
+        const std::vector<quint16> v = values(block);
+        SpectrumAnalyser::release(block);
+        QVERIFY2(v == std::vector<quint16>(SpectrumAnalyser::kBins, 0), qPrintable(QString::number(heard)));
+    }
+    unsigned char *block = analyser.block(afterStart + 4096.0 / kRate);
+    QVERIFY(block);
+    QVERIFY(values(block)[size_t(bin)] >= 65535 - 82);
+    SpectrumAnalyser::release(block);
 }
 
 QTEST_GUILESS_MAIN(tst_SpectrumAnalyser)
