@@ -7,6 +7,7 @@
 #include "waitforvalue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -19,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -115,10 +117,19 @@ public:
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
             return created;
         }();
-        xcb_delete_property(connection(), probe, atom("_NET_FRAME_EXTENTS"));
-        ask(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+        // A manager drops what comes in its first moments as it takes over from another (openbox): it is asked
+        // again while no answer comes.
         const auto answered = [](int count) { return count == 4; };
-        return answered(waitForValue([&] { return values(probe, "_NET_FRAME_EXTENTS").size(); }, answered, timeout));
+        QElapsedTimer waited;
+        waited.start();
+        for (qint64 left = timeout; left > 0; left = timeout - waited.elapsed()) {
+            xcb_delete_property(connection(), probe, atom("_NET_FRAME_EXTENTS"));
+            ask(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+            if (answered(waitForValue([&] { return values(probe, "_NET_FRAME_EXTENTS").size(); }, answered,
+                                      int(std::min<qint64>(left, 3000)))))
+                return true;
+        }
+        return false;
     }
 
     // The client windows the manager stacks, bottom first, as decimal ids.

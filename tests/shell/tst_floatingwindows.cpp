@@ -515,12 +515,18 @@ void tst_FloatingWindows::showsAtOnce()
             }
         }
     };
+    // A manager that comes may leave none of the program's windows active for a while as it takes over (openbox on a
+    // loaded machine), and the program then puts its parts away: once it has taken over, the main window is made the
+    // active one again, as by a click, before the parts are shown under it.
+    const auto activeAgain = [&] { return TestWindowManager::caughtUp(main, Long) && showActive(window); };
     if (manager == "killed") {
         m_windowManager.kill();
         hideAndShow("no manager");
         QVERIFY2(m_windowManager.start(Long), "the manager did not come up again");
+        QVERIFY2(activeAgain(), "the main window was not made the active one again");
     } else if (manager == "replaced") {
         QVERIFY2(m_windowManager.replace(Long), "the manager was not replaced");
+        QVERIFY2(activeAgain(), "the main window was not made the active one again");
     } else {
         m_windowManager.pause();
         hideAndShow("the manager stopped");
@@ -534,7 +540,9 @@ void tst_FloatingWindows::showsAtOnce()
         QStringList now;
         for (const QWidget *piece : pieces) {
             const QString name = piece->metaObject()->className();
-            if (!TestWindowManager::viewable(id(piece)))
+            if (piece->isHidden())
+                now << QString("the manager %1: the program hid %2").arg(manager, name);
+            else if (!TestWindowManager::viewable(id(piece)))
                 now << QString("the manager %1: %2 is not on screen (%3)").arg(manager, name, mapping(id(piece)));
             else if (TestWindowManager::activeWindow() == id(piece))
                 now << QString("the manager %1: %2 is the active window").arg(manager, name);
