@@ -4,9 +4,9 @@
 //   files <n> heap_mb first <n> last <n> rss_mb first <n> last <n>
 // Usage: bench_keptlinks <file>...
 #include "codec/rqcodec.h"
+#include "residentmemory.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -16,17 +16,6 @@ double heapMb()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1 << 20);
-}
-
-double residentMb()
-{
-    long pages = 0, resident = 0;
-    FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
-    std::fclose(statm);
-    return read ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : -1;
 }
 
 }

@@ -4,26 +4,11 @@
 //   cycles <n> rss_mb first <after the first close> last <after the last close> most <highest after a close>
 // Usage: bench_memory <clip> <cycles>
 #include "codec/rqcodec.h"
+#include "residentmemory.h"
 #include "showncount.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
-
-namespace {
-
-double residentMb()
-{
-    long pages = 0, resident = 0;
-    FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
-    std::fclose(statm);
-    return read ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : -1;
-}
-
-}
 
 int main(int argc, char **argv)
 {

@@ -14,22 +14,7 @@ python3 - "$top/tests/fixtures" "$work/tiny.opus" "$work/damaged.ogg" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import oggpages
-data = bytearray(open(sys.argv[2], 'rb').read())
-pages = oggpages.pages(data)
-heads = [page for page in pages if page.granule == 0]
-sound = [page for page in pages if page.granule != 0]
-with open(sys.argv[3], 'wb') as out:
-    for page in heads:
-        out.write(data[page.at:page.at + page.size])
-    number, written = len(heads), 0
-    while written < 16 << 20:
-        for page in sound:
-            copy = oggpages.Page(bytearray(data[page.at:page.at + page.size]), 0)
-            copy.set(5, '<B', copy.flags & ~oggpages.ENDS)
-            copy.set(18, '<I', number)
-            copy.set_granule(0)
-            out.write(copy.data)
-            number, written = number + 1, written + copy.size
+oggpages.repeat_sound(open(sys.argv[2], 'rb').read(), sys.argv[3], 16 << 20, 0)
 PY
 for n in $(seq 64); do ln "$work/damaged.ogg" "$work/name$n.ogg"; done
 echo "## Links kept of walked Ogg files"

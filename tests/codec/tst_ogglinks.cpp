@@ -1253,23 +1253,7 @@ void TestOggLinks::largeFileWithoutPositionsPlaysOn()
 import sys
 sys.path.insert(0, sys.argv[3])
 import oggpages
-data = bytearray(open(sys.argv[1], 'rb').read())
-pages = oggpages.pages(data)
-heads = [page for page in pages if page.granule == 0]
-sound = [page for page in pages if page.granule != 0]
-with open(sys.argv[2], 'wb') as out:
-    for page in heads:
-        out.write(data[page.at:page.at + page.size])
-    number, written, times = len(heads), 0, 0
-    while written <= 64 << 20:
-        for page in sound:
-            copy = oggpages.Page(bytearray(data[page.at:page.at + page.size]), 0)
-            copy.set(5, '<B', copy.flags & ~oggpages.ENDS)
-            copy.set(18, '<I', number)
-            copy.set_granule(-1)
-            out.write(copy.data)
-            number, written = number + 1, written + copy.size
-        times += 1
+times = oggpages.repeat_sound(open(sys.argv[1], 'rb').read(), sys.argv[2], 64 << 20, -1)
 print(times)
 )"), QString::fromUtf8(fixture(QStringLiteral("noisyvorbis.ogg"))), large,
                                                      QStringLiteral(ZR_SOURCE_DIR "/tests/fixtures")});
