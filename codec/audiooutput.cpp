@@ -372,11 +372,13 @@ void AudioOutput::fill(uint8_t *stream, int length)
             if (m_current.pts + m_current.duration <= audioSkipUntil) {
                 m_current = FrameQueue::Entry();
                 m_hasCurrent = false;
+                m_letGo = true;
                 continue;
             }
             // Damaged timestamps may put the target anywhere: only the chunk itself can be skipped.
             const double frames = (audioSkipUntil - m_current.pts) / perByte / bytesPerFrame;
             const int skip = int(std::clamp(frames, 0.0, double(total / bytesPerFrame))) * bytesPerFrame;
+            m_letGo = m_letGo || skip > m_current.consumed;
             m_current.consumed = std::max(m_current.consumed, skip);
             m_sync.audioSkipUntil = -1;
             behind = -1;
@@ -479,7 +481,8 @@ void AudioOutput::fill(uint8_t *stream, int length)
             m_spectrumSerial = serial;
         }
         m_spectrum.feed(reinterpret_cast<const int16_t *>(stream), written / bytesPerFrame,
-                        firstPts + written / bytesPerSecond * speed, speed);
+                        firstPts + written / bytesPerSecond * speed, speed, m_letGo);
+        m_letGo = false;
     }
     if (ended) {
         double left = written / bytesPerSecond + m_latency;

@@ -111,6 +111,8 @@ private:
     FrameQueue::Entry m_current;
     // The seek serial of the sound the spectrum holds.
     int m_spectrumSerial = -1;
+    // Sound was let go unplayed since the spectrum was last fed: what follows joins on to what it holds.
+    bool m_letGo = false;
     bool m_hasCurrent = false;
     // Where the sound last given ends, and of which seek serial.
     double m_soundEnd = 0;

@@ -52,13 +52,13 @@ void SpectrumAnalyser::reset(int rate)
     m_speed = 1;
 }
 
-void SpectrumAnalyser::feed(const int16_t *samples, int frames, double lastPts, double speed)
+void SpectrumAnalyser::feed(const int16_t *samples, int frames, double lastPts, double speed, bool joined)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Sound after a gap in the stamps (a link of pictures alone, damage): the gap was heard as silence.
     const double step = (speed > 0 ? speed : 1) / std::max(1, m_rate);
     const double gap = (lastPts - frames * step - m_pts) / step;
-    if (gap * 1000 > m_rate) {
+    if (!joined && gap * 1000 > m_rate) {
         for (int i = int(std::min<double>(gap, kRing)); i > 0; --i) {
             m_ring[m_pos] = 0.0f;
             m_pos = (m_pos + 1) % kRing;

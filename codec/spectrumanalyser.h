@@ -30,8 +30,9 @@ public:
     // rate 0: no audio, no block.
     void reset(int rate);
     // Interleaved signed 16-bit stereo; lastPts is the position of the last sample in seconds, speed the
-    // seconds of the medium a second of the samples plays.
-    void feed(const int16_t *samples, int frames, double lastPts, double speed);
+    // seconds of the medium a second of the samples plays. A gap in the stamps before them is heard as silence,
+    // unless joined: the sound there was let go unheard, and these samples follow the ones before.
+    void feed(const int16_t *samples, int frames, double lastPts, double speed, bool joined = false);
     // heard: the position of the sound heard now, in seconds; the window ends there, or at the oldest
     // sample kept or the latest one sent when it lies beyond them. The header's time is the window's end.
     unsigned char *block(double heard);

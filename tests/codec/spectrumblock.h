@@ -18,12 +18,10 @@ struct Spectrum {
     bool silent = true;
 };
 
-inline Spectrum spectrum(uint64_t player)
+// What an audio block says; it is the caller's still.
+inline Spectrum spectrumOf(const unsigned char *block)
 {
     Spectrum s;
-    unsigned char *block = codecGetAudioBuffer(player, 1);
-    if (!block)
-        return s;
     std::memcpy(&s.time, block + 8, 8);
     std::memcpy(&s.rate, block + 24, 8);
     std::memcpy(&s.length, block + 40, 4);
@@ -36,6 +34,15 @@ inline Spectrum spectrum(uint64_t player)
             s.peak = int(i);
         }
     }
+    return s;
+}
+
+inline Spectrum spectrum(uint64_t player)
+{
+    unsigned char *block = codecGetAudioBuffer(player, 1);
+    if (!block)
+        return {};
+    const Spectrum s = spectrumOf(block);
     codecReleaseAudioBuffer(player, block);
     return s;
 }

@@ -97,10 +97,10 @@ private:
     // Paused, seeks to `from` unless it is 0 and waits for the picture there, then plays until the position
     // reaches `until` or the end comes (a minute and a half at most), pauses and says what it saw.
     Played play(double from, double until);
-    // The pictures played that came more than half a second off their place in the medium (seconds) after the
-    // wall time `origin`, the first ten of them.
     // The pictures played, their luma and wall time.
     static QString shownAt(const Played &played);
+    // The pictures played that came more than half a second off their place in the medium (seconds) after the
+    // wall time `origin`, the first ten of them.
     static QString misplaced(const std::vector<Shown> &played, const std::function<double(const Shown &)> &place,
                              double origin);
 

@@ -143,7 +143,8 @@ using Spans = QVector<double>;
 // Plays from where the player stands (`from`) until the position passes `until`, to the end when that is the
 // length, reading the position with the wall time of the play: it runs on with the sound at the speed, never back
 // and never further in a step than the time since the read before allows, and the end comes at the length at the
-// wall clock's pace. look, if any, runs after each read.
+// wall clock's pace. look, if any, runs after each read. Each read is timed before and after: a busy machine may
+// stop the test between a read and its time, and at a high speed a little of the wall time is much of the medium's.
 void playsOn(uint64_t player, double from, double until, double speed = 1,
              const std::function<void()> &look = nullptr)
 {
@@ -151,39 +152,54 @@ void playsOn(uint64_t player, double from, double until, double speed = 1,
     const bool toTheEnd = until >= length;
     QElapsedTimer played;
     played.start();
-    std::vector<std::pair<double, double>> positions;
+    struct Read
+    {
+        double before, position, after;
+    };
+    std::vector<Read> reads;
     const auto there = [&] {
-        positions.emplace_back(played.nsecsElapsed() / 1e9, codecGetCurrentTime(player) / 1e6);
+        const double before = played.nsecsElapsed() / 1e9;
+        const double position = codecGetCurrentTime(player) / 1e6;
+        const bool ended = codecIsEndReached(player) != 0;
+        reads.push_back({before, position, played.nsecsElapsed() / 1e9});
         if (look)
             look();
-        return toTheEnd ? codecIsEndReached(player) != 0 : positions.back().second >= until;
+        return toTheEnd ? ended : position >= until;
     };
     const int most = int((std::min(until, length) - from) / speed * 1000) + 30000;
     QVERIFY(waitForValue(there, [](bool there) { return there; }, most));
     // A sound server may play the first sound it is given a second or two later, and the position waits for it:
-    // the wall time counts from when the position moves.
-    const auto moved =
-        std::find_if(positions.begin(), positions.end(), [from](const auto &p) { return p.second > from; });
-    const double origin = moved == positions.end() ? 0 : moved->first - (moved->second - from) / speed;
-    const double end = positions.back().first - origin;
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const double wall = positions[i].first - origin;
-        const double position = positions[i].second;
-        const double before = i > 0 ? positions[i - 1].second : from;
+    // the wall time counts from when the position moves, somewhere between the earliest and the latest origin.
+    const auto moved = std::find_if(reads.begin(), reads.end(), [from](const Read &r) { return r.position > from; });
+    const double ran = moved == reads.end() ? 0 : (moved->position - from) / speed;
+    const double earliest = moved == reads.end() ? 0 : moved->before - ran;
+    const double latest = moved == reads.end() ? 0 : moved->after - ran;
+    const auto at = [&](double wall) { return std::clamp(from + wall * speed, from, length); };
+    const double tolerance = 0.5 + 0.05 * speed;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const double position = reads[i].position;
+        const double before = i > 0 ? reads[i - 1].position : from;
         QVERIFY2(position >= before, qPrintable(QStringLiteral("from %1 s back to %2 s").arg(before).arg(position)));
-        const double since = positions[i].first - (i > 0 ? positions[i - 1].first : 0);
+        const double since = reads[i].after - (i > 0 ? reads[i - 1].before : 0);
         QVERIFY2(position - before <= since * speed + 0.3,
                  qPrintable(QStringLiteral("from %1 s to %2 s in %3 s").arg(before).arg(position).arg(since)));
-        QVERIFY2(qAbs(position - std::clamp(from + wall * speed, from, length)) <= 0.5 + 0.05 * speed,
-                 qPrintable(QStringLiteral("%1 s after %2 s of play from %3 s").arg(position).arg(wall).arg(from)));
+        QVERIFY2(position >= at(reads[i].before - latest) - tolerance
+                     && position <= at(reads[i].after - earliest) + tolerance,
+                 qPrintable(QStringLiteral("%1 s after %2 s of play from %3 s")
+                                .arg(position)
+                                .arg(reads[i].before - latest)
+                                .arg(from)));
     }
     if (!toTheEnd)
         return;
-    QVERIFY2(qAbs(positions.back().second - length) <= 0.3, qPrintable(QString::number(positions.back().second)));
+    QVERIFY2(qAbs(reads.back().position - length) <= 0.3, qPrintable(QString::number(reads.back().position)));
     // The sound is played in real time: it ends after the rest of the length, and not much later on a loaded machine.
+    // The end came after the read before the last and by the last.
     const double rest = (length - from) / speed;
-    QVERIFY2(end >= rest - 0.3 && end <= rest + 1.5,
-             qPrintable(QStringLiteral("ended after %1 s of %2 s").arg(end).arg(rest)));
+    const double first = reads.size() > 1 ? reads[reads.size() - 2].before - latest : 0;
+    const double last = reads.back().after - earliest;
+    QVERIFY2(last >= rest - 0.3 && first <= rest + 1.5,
+             qPrintable(QStringLiteral("ended after %1 to %2 s of %3 s").arg(first).arg(last).arg(rest)));
 }
 
 void playsToTheEnd(uint64_t player, double from)
