@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <tuple>
 
@@ -14,10 +15,11 @@ namespace rq {
 
 namespace {
 
-// A file of pictures alone, or of sound alone, up to this size is walked before the open returns (on the walk's
-// thread) until a link of the other kind is found, or all links are: that link is then played beside it. A larger one
-// plays the kinds of its first link, its open waiting for no walk.
-constexpr int64_t kMostWaitedWalk = int64_t(64) << 20;
+// How long the open of an Ogg file whose first link lacks pictures or sound looks for a link that has them as the walk
+// finds its links, at most, and how long the walk may spend on its reads meanwhile: a slow disk or share ends the
+// look after a read or two.
+constexpr std::chrono::milliseconds kMostLook(400);
+constexpr std::chrono::milliseconds kMostLookRead(200);
 
 // How much of a stream without headers is read to learn its streams, in microseconds.
 constexpr int64_t kMostAnalysis = int64_t(600) * AV_TIME_BASE;
@@ -30,16 +32,25 @@ int interruptRequested(void *opaque)
     return static_cast<const std::atomic<bool> *>(opaque)->load() ? 1 : 0;
 }
 
+// Whether a decoder opens with the parameters: one of a stream of headers cut short (a capture that lost the rest)
+// does not.
+bool decoderOpens(const AVCodecParameters *parameters)
+{
+    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+    CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
+    return context && avcodec_parameters_to_context(context.get(), parameters) >= 0
+           && avcodec_open2(context.get(), codec, nullptr) >= 0;
+}
+
 bool decodable(const AVStream *st)
 {
     const AVCodecParameters *par = st->codecpar;
-    if (!avcodec_find_decoder(par->codec_id))
-        return false;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO)
-        return !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && par->width > 0 && par->height > 0;
+        return !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && par->width > 0 && par->height > 0
+               && decoderOpens(par);
     if (par->codec_type == AVMEDIA_TYPE_AUDIO)
         return par->sample_rate >= MediaInput::kLeastSampleRate && par->sample_rate <= MediaInput::kMostSampleRate
-               && par->ch_layout.nb_channels > 0;
+               && par->ch_layout.nb_channels > 0 && decoderOpens(par);
     return false;
 }
 
@@ -104,15 +115,15 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
     if (m_video < 0 && m_audio < 0)
         return false;
     if (std::string(ctx->iformat->name) == "ogg" && !m_path.empty()) {
-        // Read by the demuxer alone, a single link plays on from the packets it learnt its streams from, at its start:
-        // no seek, which in a chain searches back from its end. A chain is read link by link.
+        // Read link by link as the walk of its pages finds them, from its start: no seek, which in a chain searches
+        // back from its end.
         m_abort = abort;
-        m_deciding = true;
         m_walk = OggLinkWalk::of(m_path);
+        m_chain = OggChain::open(*m_walk, ctx, m_video, m_audio, m_startTime, abort);
         m_listener = m_walk->listen([this](const OggLinkWalk &walk) { walked(walk); });
         // What was found before: links kept from a walk of the file, all at once, or those of a walk running.
         walked(*m_walk);
-        if ((m_video < 0 || m_audio < 0) && ctx->pb && avio_size(ctx->pb) <= kMostWaitedWalk)
+        if (m_chain && (m_video < 0 || m_audio < 0))
             playAlso();
         return true;
     }
@@ -124,17 +135,14 @@ bool MediaInput::open(MediaSource source, const std::atomic<bool> *abort, Length
 
 void MediaInput::walked(const OggLinkWalk &walk)
 {
-    // Only this changes m_deciding and m_chain, one call at a time: it reads them without m_reading, and takes it
-    // only to change them.
     const std::lock_guard<std::mutex> telling(m_telling);
-    if (m_deciding)
-        decideOgg(walk);
     OggLinkWalk::Found found = walk.found();
-    // A single link is as long as the demuxer reads it; a chain of a file cut short since its links were found, as its
-    // data.
-    if (!m_deciding && !m_chain)
+    // A file the walk cannot read is read by the demuxer alone, as long as it says; a chain of a file cut short since
+    // its links were found, as long as its data.
+    if (!m_chain) {
         found.length = m_containerDuration;
-    if (m_chain && m_chain->cutLength() >= 0) {
+        found.all = true;
+    } else if (m_chain->cutLength() >= 0) {
         found.length = m_chain->cutLength();
         found.all = true;
     }
@@ -143,35 +151,13 @@ void MediaInput::walked(const OggLinkWalk &walk)
         m_lengthFound(found.length, found.all, bool(m_chain));
 }
 
-void MediaInput::decideOgg(const OggLinkWalk &walk)
-{
-    const OggLinkWalk::Found found = walk.found();
-    const bool linked = found.linked();
-    if (!linked && !found.all)
-        return;
-    std::unique_ptr<OggChain> chain;
-    if (linked) {
-        std::vector<OggLink> links;
-        const bool all = walk.linksFrom(0, links);
-        chain = OggChain::open(walk.file(), walk.size(), std::move(links), all ? nullptr : &walk, m_context.get(),
-                               m_video, m_audio, m_startTime, m_abort);
-    }
-    const std::lock_guard<std::mutex> lock(m_reading);
-    m_chain = std::move(chain);
-    m_deciding = false;
-}
-
 void MediaInput::playAlso()
 {
     // The streams played are those the links would give were they all known at the open: the first link of the kind
-    // lacking that decodes, looked for as the walk finds them, until one is found or all links are.
-    for (size_t links = 2;; ++links) {
-        m_walk->waitFor(links);
-        // Decided here unless the walk's own call has.
-        walked(*m_walk);
-        const std::lock_guard<std::mutex> telling(m_telling);
-        if (!m_chain)
-            return;
+    // lacking that decodes, looked for as the walk finds them, until one is found, or all links are, for a while.
+    const auto began = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds readBefore = m_walk->timeReading();
+    for (;;) {
         // Taken first: the chain looks among at least these links.
         const OggLinkWalk::Found found = m_walk->found();
         if (m_video < 0)
@@ -179,9 +165,12 @@ void MediaInput::playAlso()
         if (m_audio < 0)
             m_audio = m_chain->playAlso(m_context.get(), AVMEDIA_TYPE_AUDIO);
         applyDiscard();
-        if ((m_video >= 0 && m_audio >= 0) || found.all)
+        const auto now = std::chrono::steady_clock::now();
+        if ((m_video >= 0 && m_audio >= 0) || found.all || now >= began + kMostLook
+            || m_walk->timeReading() - readBefore >= kMostLookRead || (m_abort && *m_abort))
             return;
-        links = std::max(links, found.links);
+        // Looked at again a little later whatever comes, for the time the walk reads.
+        m_walk->waitFor(found.links + 1, m_abort, std::min(began + kMostLook, now + kMostLookRead / 10));
     }
 }
 
@@ -291,8 +280,6 @@ int MediaInput::readPacket(AVPacket *packet)
     int result = 0;
     {
         const std::lock_guard<std::mutex> lock(m_reading);
-        if (m_deciding)
-            return AVERROR(EAGAIN);
         result = m_chain ? m_chain->read(packet) : av_read_frame(m_context.get(), packet);
     }
     tellCut();
@@ -304,8 +291,6 @@ int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
     int result = 0;
     {
         const std::lock_guard<std::mutex> lock(m_reading);
-        if (m_deciding)
-            return AVERROR(EAGAIN);
         if (!m_chain)
             return avformat_seek_file(m_context.get(), stream, least, target, most, 0);
         // A chain is sought on its own timeline, to the time at or before the target.
@@ -318,7 +303,7 @@ int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
 
 void MediaInput::tellCut()
 {
-    // m_chain is set once, before the reads and seeks that get past m_deciding.
+    // m_chain is set at the open, before any read or seek.
     if (m_chain && m_chain->cutLength() >= 0 && m_duration != m_chain->cutLength())
         walked(*m_walk);
 }

@@ -40,8 +40,9 @@ public:
     using LengthFound = std::function<void(int64_t micros, bool final, bool chained)>;
 
     // The one way in for paths and custom I/O alike, with the first program that has pictures or sound. abort,
-    // when set, interrupts blocking reads. An Ogg file's links are found by a walk of its own while it is read (see
-    // OggLinkWalk): until the walk has found where the first one ends, reads and seeks answer AVERROR(EAGAIN).
+    // when set, interrupts blocking reads. An Ogg file is read link by link as a walk of its own finds its links (see
+    // OggLinkWalk), from the pages walked: until the walk has gone far enough, reads and seeks answer
+    // AVERROR(EAGAIN).
     bool open(MediaSource source, const std::atomic<bool> *abort, LengthFound lengthFound = nullptr);
 
     // Makes abort, when set, interrupt the context's blocking reads.
@@ -96,16 +97,12 @@ private:
     void pickStreams();
     void applyDiscard();
     void findTimeline();
-    // Called as the walk finds an Ogg file's links: reads the file link by link once the walk has found where its
-    // first link ends, by the demuxer alone once it has found a single link whose pages tell its end, and tells of
-    // the length found.
+    // Called as the walk finds an Ogg file's links: tells of the length found.
     void walked(const OggLinkWalk &walk);
-    // Decides how the file is read, once what the walk has found tells.
-    void decideOgg(const OggLinkWalk &walk);
     // Tells of the length of a chain's data once it has found its file cut short, outside m_reading.
     void tellCut();
-    // Plays the pictures (or sound) that the first link lacks from the first link that has them, waiting for the
-    // walk to find one, or all links.
+    // Plays the pictures (or sound) that the first link lacks from the first link that has them, waiting a while for
+    // the walk to find one.
     void playAlso();
 
     // Held by the reader through each read and seek.
@@ -114,12 +111,11 @@ private:
     std::string m_path;
     IOContextPtr m_io;
     std::shared_ptr<void> m_owner;
-    // A chained Ogg file's links, read in place of the context.
+    // An Ogg file's links, read in place of the context.
     std::unique_ptr<OggChain> m_chain;
-    // Finds an Ogg file's links; until it has found enough to tell how the file is read, nothing is read.
+    // Finds an Ogg file's links.
     std::shared_ptr<OggLinkWalk> m_walk;
     uint64_t m_listener = 0;
-    bool m_deciding = false;
     const std::atomic<bool> *m_abort = nullptr;
     LengthFound m_lengthFound;
     // Held through each look at what the walk has found, and the call of m_lengthFound that tells of it.

@@ -4,7 +4,7 @@
 #include "codec/ffptr.h"
 #include "codec/mediainput.h"
 #include "codec/numeric.h"
-#include "codec/oggchain.h"
+#include "codec/ogglinkwalk.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -226,20 +226,16 @@ bool MediaProbe::openFile(const char *path)
     if (MediaInput::findStreamInfo(context.get()) < 0 || context->nb_streams == 0)
         return false;
     if (std::string(context->iformat->name) == "ogg") {
-        // A chained Ogg file is as long as its links, one after another, as the player places them.
-        const auto [video, sound] = MediaInput::playedStreams(context.get(), -1);
+        // An Ogg file is as long as its links, one after another, as the player places them: as long as their pages
+        // hold, also where the last one has no end page.
         const int64_t origin = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
-        const std::shared_ptr<OggLinkWalk> walk = OggLinkWalk::of(path);
-        if (m_waitsForLength)
-            walk->waitFor(std::numeric_limits<size_t>::max());
-        std::vector<OggLink> links;
-        if (!walk->linksFrom(0, links)) {
-            take(describeFile(context.get(), 0, true, origin), walk, micros(context->duration, AV_TIME_BASE_Q));
-            return true;
-        }
-        if (const auto chain = OggChain::open(walk->file(), walk->size(), std::move(links), nullptr, context.get(), video,
-                                              sound, 0, nullptr)) {
-            take(describeFile(context.get(), micros(chain->duration(), AV_TIME_BASE_Q), true, origin));
+        std::shared_ptr<OggLinkWalk> walk = OggLinkWalk::of(path);
+        if (walk->file() >= 0) {
+            if (m_waitsForLength)
+                walk->waitFor(std::numeric_limits<size_t>::max(), nullptr);
+            const OggLinkWalk::Found found = walk->found();
+            take(describeFile(context.get(), micros(found.length, AV_TIME_BASE_Q), true, origin),
+                 found.all ? nullptr : std::move(walk));
             return true;
         }
     }
@@ -263,13 +259,12 @@ bool MediaProbe::openDisc(const char *path)
     return true;
 }
 
-void MediaProbe::take(MediaDescription media, std::shared_ptr<OggLinkWalk> walk, uint64_t single)
+void MediaProbe::take(MediaDescription media, std::shared_ptr<OggLinkWalk> walk)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_media = std::move(media);
         m_walk.swap(walk);
-        m_singleLength = single;
         m_program = -1;
         m_video = m_audio = m_subtitle = 0;
     }
@@ -292,11 +287,9 @@ const ProgramDescription *MediaProbe::program() const
 uint64_t MediaProbe::duration() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // A chained Ogg file, one program, as long as the links found so far.
-    if (m_walk) {
-        const OggLinkWalk::Found found = m_walk->found();
-        return found.linked() ? micros(found.length, AV_TIME_BASE_Q) : found.all ? m_singleLength : 0;
-    }
+    // An Ogg file, one program, as long as the links found so far.
+    if (m_walk)
+        return micros(m_walk->found().length, AV_TIME_BASE_Q);
     return m_program < 0 ? m_media.duration : m_media.programs[size_t(m_program)].duration;
 }
 

@@ -17,8 +17,8 @@ public:
     bool openFile(const char *path);
     bool openDisc(const char *path);
     void close();
-    // waits false: an open of a chained Ogg file not walked before returns at once, and the duration grows as the
-    // walk of the file (see OggLinkWalk) finds its links.
+    // waits false: an open of an Ogg file not walked before returns at once, and the duration grows as the walk of
+    // the file (see OggLinkWalk) finds its links.
     void setWaitsForLength(bool waits) { m_waitsForLength = waits; }
 
     uint64_t duration() const;
@@ -77,16 +77,14 @@ private:
     int count(StreamList<T> list) const;
     template <typename T>
     bool select(StreamList<T> list, int &slot, int index);
-    // walk: the walk finding the links of the chained Ogg file described, whose length is then what it has found so
-    // far, or `single` once it has found one link that the demuxer reads alone.
-    void take(MediaDescription media, std::shared_ptr<OggLinkWalk> walk = nullptr, uint64_t single = 0);
+    // walk: the walk finding the links of the Ogg file described, whose length is then what it has found so far.
+    void take(MediaDescription media, std::shared_ptr<OggLinkWalk> walk = nullptr);
     const ProgramDescription *program() const;
 
     std::atomic<bool> m_waitsForLength{true};
     mutable std::mutex m_mutex;
     MediaDescription m_media;
     std::shared_ptr<OggLinkWalk> m_walk;
-    uint64_t m_singleLength = 0;
     int m_program = -1;   // none chosen yet: the whole medium's duration, streams of the first program
     int m_video = 0;
     int m_audio = 0;

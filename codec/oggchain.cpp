@@ -54,34 +54,25 @@ BufferRefPtr parametersOf(const AVStream *stream)
 }
 }
 
-std::unique_ptr<OggChain> OggChain::open(int file, int64_t size, std::vector<OggLink> links, const OggLinkWalk *walk,
-                                         const AVFormatContext *first, int video, int sound, int64_t start,
-                                         const std::atomic<bool> *abort)
+std::unique_ptr<OggChain> OggChain::open(const OggLinkWalk &walk, const AVFormatContext *first, int video, int sound,
+                                         int64_t start, const std::atomic<bool> *abort)
 {
-    if (links.empty() || (!walk && links.size() < 2 && !links.front().counted && !links.front().misplaced)
-        || (video < 0 && sound < 0) || file < 0)
+    if ((video < 0 && sound < 0) || walk.file() < 0)
         return nullptr;
     std::unique_ptr<OggChain> chain(new OggChain);
-    chain->m_file = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+    chain->m_file = ::fcntl(walk.file(), F_DUPFD_CLOEXEC, 0);
     if (chain->m_file < 0)
         return nullptr;
-    chain->m_size = size;
+    chain->m_size = chain->m_dataSize = walk.size();
     chain->m_abort = abort;
-    chain->m_walk = walk;
+    chain->m_walk = &walk;
     chain->m_start = start;
     chain->m_video = video >= 0 ? first->streams[video] : nullptr;
     chain->m_sound = sound >= 0 ? first->streams[sound] : nullptr;
     chain->m_bytes.file = chain->m_file;
-    for (OggLink &link : links) {
-        chain->m_starts.push_back(chain->m_links.empty() ? 0 : chain->duration());
-        chain->m_links.push_back(std::move(link));
-    }
-    // A link the demuxer cannot open (one of headers alone) is passed over, as in the reading; while the walk goes
-    // on, one found later may open.
-    for (size_t i = 0; i < chain->m_links.size(); ++i)
-        if (chain->enter(i))
-            return chain;
-    return walk ? std::move(chain) : nullptr;
+    chain->m_bytes.chain = chain.get();
+    chain->catchUp();
+    return chain;
 }
 
 OggChain::~OggChain()
@@ -95,41 +86,69 @@ OggChain::~OggChain()
 
 int64_t OggChain::duration() const
 {
-    return std::min(m_starts.back() + m_links.back().length, kMostOggLength);
+    return m_links.empty() ? 0 : std::min(m_starts.back() + m_links.back().length, kMostOggLength);
 }
 
 void OggChain::catchUp()
 {
-    if (!m_walk || m_cutLength >= 0)
+    if (!m_walk)
         return;
+    // The link being walked is taken again as far as it is walked now, or as found.
+    if (m_walking) {
+        m_links.pop_back();
+        m_starts.pop_back();
+    }
     const size_t known = m_links.size();
-    const bool all = m_walk->linksFrom(known, m_links);
-    for (size_t i = known; i < m_links.size(); ++i)
-        m_starts.push_back(std::min(m_starts.back() + m_links[i - 1].length, kMostOggLength));
+    std::optional<OggLink> walking;
+    const bool all = m_walk->linksFrom(known, m_links, &walking);
+    // A link whose clock its pages do not tell is read once its own demuxer has told it, at its end.
+    m_walking = !all && walking && walking->clocked;
+    if (m_walking)
+        m_links.push_back(std::move(*walking));
+    for (size_t i = m_starts.size(); i < m_links.size(); ++i)
+        m_starts.push_back(i == 0 ? 0 : std::min(m_starts[i - 1] + m_links[i - 1].length, kMostOggLength));
     if (all)
         m_walk = nullptr;
+    // The link being read goes on to where it is walked now, or to its end.
+    if (m_entered && m_link < m_links.size()) {
+        m_bytes.link = m_links[m_link];
+        m_bytes.walking = m_walking && m_link + 1 == m_links.size();
+    }
+}
+
+bool OggChain::waitForWalk(const LinkBytes &bytes)
+{
+    if (!m_walk || !m_walk->waitPast(bytes.link.end, m_abort))
+        return false;
+    catchUp();
+    return true;
 }
 
 bool OggChain::cutShort()
 {
-    if (m_cutLength >= 0)
-        return true;
     struct stat info;
-    if (::fstat(m_file, &info) != 0 || int64_t(info.st_size) >= m_size)
-        return false;
-    const int64_t size = info.st_size;
+    if (::fstat(m_file, &info) != 0 || int64_t(info.st_size) >= m_dataSize)
+        return m_cutLength >= 0;
+    m_dataSize = info.st_size;
     catchUp();
+    // A walk that has not read past the cut finds where the data end itself.
+    if (m_walk && m_walk->found().walked <= m_dataSize)
+        return m_cutLength >= 0;
     m_walk = nullptr;
+    m_walking = false;
+    m_bytes.walking = false;
+    if (m_links.empty())
+        return false;
     // The links from the first whose pages start past the data on are gone; the one the cut lies in lasts as long as
     // the packets left of it: read from near its end (its bytes as they are now), or from its start.
-    size_t last = size_t(std::upper_bound(m_links.begin(), m_links.end(), size,
+    size_t last = size_t(std::upper_bound(m_links.begin(), m_links.end(), m_dataSize,
                                           [](int64_t byte, const OggLink &link) { return byte < link.byte; })
                          - m_links.begin());
     last = std::max<size_t>(last, 1) - 1;
     m_links.resize(last + 1);
     m_starts.resize(last + 1);
     OggLink &cut = m_links[last];
-    cut.end = std::min(cut.end, size);
+    cut.end = std::min(cut.end, m_dataSize);
     const int64_t most = cut.origin + cut.length;
     // Where the packets read from where the link's demuxer stands end on the link's clock, at most its old end.
     const auto lastEnd = [&]() -> std::optional<int64_t> {
@@ -153,7 +172,8 @@ bool OggChain::cutShort()
     if (!end && enter(last))
         end = lastEnd();
     cut.length = std::clamp<int64_t>(end.value_or(cut.origin) - cut.origin, 0, cut.length);
-    m_cutLength = duration();
+    // What was read stays: the timeline never ends before it.
+    m_cutLength = std::max(duration(), m_readTo);
     return true;
 }
 
@@ -204,10 +224,18 @@ std::pair<int, int> OggChain::openLink(LinkBytes &bytes, IOContextPtr &io, Forma
     if (avformat_open_input(&opened, "", av_find_input_format("ogg"), nullptr) < 0)
         return {-1, -1};
     context.reset(opened);
-    // Some mappings (FLAC) give the channels only once a packet was read.
-    if (MediaInput::findStreamInfo(opened) < 0) {
+    // Some mappings (FLAC) give the channels only once a packet was read. The streams of a link being walked are
+    // learnt from its pages walked: the packets past them are read once the walk goes on.
+    bytes.atWalkedEnd = AtWalkedEnd::End;
+    const int learnt = MediaInput::findStreamInfo(opened);
+    bytes.atWalkedEnd = AtWalkedEnd::Wait;
+    if (learnt < 0) {
         context.reset();
         return {-1, -1};
+    }
+    if (bytes.walking) {
+        opened->pb->eof_reached = 0;
+        opened->pb->error = 0;
     }
     return MediaInput::playedStreams(opened, -1);
 }
@@ -220,17 +248,19 @@ bool OggChain::enter(size_t link)
     m_soundParameters.reset();
     m_landed.reset();
     m_link = link;
+    m_entered = true;
     m_linkVideo = m_linkSound = -1;
     m_nextSound = m_links[link].origin;
     m_nextVideo = INT64_MIN;
     m_bytes.link = m_links[link];
+    m_bytes.walking = m_walking && link + 1 == m_links.size();
     m_bytes.position = 0;
-    std::tie(m_decodableVideo, m_decodableSound) = openLink(m_bytes, m_io, m_context, m_abort);
+    const auto [video, sound] = openLink(m_bytes, m_io, m_context, m_abort);
     if (!m_context)
         return false;
     AVFormatContext *context = m_context.get();
-    m_linkVideo = m_video ? m_decodableVideo : -1;
-    m_linkSound = m_sound ? m_decodableSound : -1;
+    m_linkVideo = m_video ? video : -1;
+    m_linkSound = m_sound ? sound : -1;
     for (unsigned i = 0; i < context->nb_streams; ++i)
         context->streams[i]->discard = int(i) == m_linkVideo || int(i) == m_linkSound ? AVDISCARD_DEFAULT
                                                                                       : AVDISCARD_ALL;
@@ -243,26 +273,31 @@ int OggChain::playAlso(AVFormatContext *context, AVMediaType type)
 {
     const bool pictures = type == AVMEDIA_TYPE_VIDEO;
     const AVStream *&played = pictures ? m_video : m_sound;
+    size_t &looked = pictures ? m_lookedForPictures : m_lookedForSound;
     catchUp();
-    const size_t reading = m_link;
-    for (size_t i = 0; i < m_links.size() && !played; ++i) {
-        if (!(pictures ? m_links[i].pictures : m_links[i].sound) || !enter(i))
+    // The links whose end is found; each opened by a demuxer of its own, the link being read left as it is.
+    const size_t found = m_links.size() - (m_walking ? 1 : 0);
+    for (; looked < found && !played; ++looked) {
+        if (!(pictures ? m_links[looked].pictures : m_links[looked].sound))
             continue;
-        const int found = pictures ? m_decodableVideo : m_decodableSound;
-        if (found < 0)
+        LinkBytes bytes{m_file, m_links[looked]};
+        IOContextPtr io;
+        FormatContextPtr link;
+        const auto [video, sound] = openLink(bytes, io, link, m_abort);
+        const int stream = pictures ? video : sound;
+        if (stream < 0)
             continue;
-        const AVStream *from = m_context->streams[found];
-        AVStream *stream = avformat_new_stream(context, nullptr);
-        if (!stream || avcodec_parameters_copy(stream->codecpar, from->codecpar) < 0)
+        const AVStream *from = link->streams[stream];
+        AVStream *added = avformat_new_stream(context, nullptr);
+        if (!added || avcodec_parameters_copy(added->codecpar, from->codecpar) < 0)
             break;
-        stream->time_base = from->time_base;
-        stream->avg_frame_rate = from->avg_frame_rate;
-        stream->r_frame_rate = from->r_frame_rate;
-        stream->sample_aspect_ratio = from->sample_aspect_ratio;
-        played = stream;
+        added->time_base = from->time_base;
+        added->avg_frame_rate = from->avg_frame_rate;
+        added->r_frame_rate = from->r_frame_rate;
+        added->sample_aspect_ratio = from->sample_aspect_ratio;
+        played = added;
     }
-    // The link read before goes on, now with the stream added.
-    enter(reading);
+    // The link being read takes the stream added from its next entry on.
     return played ? played->index : -1;
 }
 
@@ -273,8 +308,24 @@ int OggChain::read(AVPacket *packet)
         if (m_landed) {
             av_packet_move_ref(packet, m_landed.get());
             m_landed.reset();
+        } else if (!m_entered) {
+            // The next link, once found; a link the demuxer cannot open (one of headers alone) is passed over.
+            catchUp();
+            if (m_link >= m_links.size())
+                return m_walk ? AVERROR(EAGAIN) : AVERROR_EOF;
+            enter(m_link);
+            continue;
         } else {
+            m_bytes.atWalkedEnd = AtWalkedEnd::Again;
             result = m_context ? av_read_frame(m_context.get(), packet) : AVERROR_EOF;
+            m_bytes.atWalkedEnd = AtWalkedEnd::Wait;
+        }
+        // At the end of the pages walked of the link being walked, what its demuxer held is read: it reads on from
+        // there once the walk goes on. (An end there is one met within damage, whose bytes are passed over anyway.)
+        if (m_bytes.walking && m_context && (result == AVERROR(EAGAIN) || result == AVERROR_EOF)) {
+            m_context->pb->eof_reached = 0;
+            m_context->pb->error = 0;
+            return AVERROR(EAGAIN);
         }
         if (result == AVERROR(EAGAIN) || result == AVERROR_EXIT)
             return result;
@@ -283,11 +334,10 @@ int OggChain::read(AVPacket *packet)
             // left of a file cut short, none does.
             const size_t ended = m_link;
             cutShort();
-            if (ended + 1 >= m_links.size())
-                catchUp();
-            if (ended + 1 >= m_links.size())
-                return m_walk ? AVERROR(EAGAIN) : result;
-            enter(ended + 1);
+            m_context.reset();
+            m_io.reset();
+            m_link = ended + 1;
+            m_entered = false;
             continue;
         }
         const bool video = packet->stream_index == m_linkVideo;
@@ -340,10 +390,12 @@ int OggChain::read(AVPacket *packet)
         packet->dts = placed(dts);
         // A duration past the link's end is false too: the demuxer's reading of a false last granule position.
         const int64_t end = link.origin + link.length + kMostOutside;
-        if (!duration || (dts && *duration > end - *dts))
-            packet->duration = av_rescale_q(dts ? std::max<int64_t>(0, end - *dts) : 0, AV_TIME_BASE_Q, to->time_base);
-        else
-            packet->duration = av_rescale_q(packet->duration, from->time_base, to->time_base);
+        const bool falseDuration = !duration || (dts && *duration > end - *dts);
+        const int64_t lasts = falseDuration ? (dts ? std::max<int64_t>(0, end - *dts) : 0) : *duration;
+        packet->duration = falseDuration ? av_rescale_q(lasts, AV_TIME_BASE_Q, to->time_base)
+                                         : av_rescale_q(packet->duration, from->time_base, to->time_base);
+        if (const std::optional<int64_t> at = dts ? dts : pts)
+            m_readTo = std::max(m_readTo, *at - link.origin + m_starts[m_link] + lasts);
         if (packet->pos >= 0)
             packet->pos += link.byte;
         packet->stream_index = to->index;
@@ -364,12 +416,14 @@ int OggChain::seek(int64_t micros)
     catchUp();
     if (m_walk && micros >= duration())
         return AVERROR(EAGAIN);
+    m_readTo = 0;
+    m_landed.reset();
     // Past the data of a file cut short: nothing more is read.
-    if (cut && micros >= duration()) {
+    if (m_links.empty() || (cut && micros >= duration())) {
         m_context.reset();
         m_io.reset();
-        m_landed.reset();
-        m_link = m_links.size() - 1;
+        m_link = m_links.size();
+        m_entered = false;
         return 0;
     }
     const size_t link = size_t(std::upper_bound(m_starts.begin() + 1, m_starts.end(), micros) - m_starts.begin()) - 1;
@@ -379,8 +433,12 @@ int OggChain::seek(int64_t micros)
     // A new demuxer already stands at the link's start.
     if (at <= m_links[link].origin)
         return 0;
-    if (avformat_seek_file(m_context.get(), -1, INT64_MIN, at, at, 0) < 0
-        && avformat_seek_file(m_context.get(), -1, INT64_MIN, at, INT64_MAX, 0) < 0)
+    // A link being walked is sought among the pages walked.
+    m_bytes.atWalkedEnd = AtWalkedEnd::End;
+    const bool sought = avformat_seek_file(m_context.get(), -1, INT64_MIN, at, at, 0) >= 0
+                        || avformat_seek_file(m_context.get(), -1, INT64_MIN, at, INT64_MAX, 0) >= 0;
+    m_bytes.atWalkedEnd = AtWalkedEnd::Wait;
+    if (!sought)
         return enter(link) ? 0 : AVERROR(EIO);
     // A seek by granule positions that some page states falsely may land anywhere, or nowhere: the link is then
     // read from its start, whose sound before the target the decoders drop.
@@ -409,7 +467,19 @@ int OggChain::readBytes(void *opaque, uint8_t *buffer, int size)
 {
     auto *bytes = static_cast<LinkBytes *>(opaque);
     const OggLink &link = bytes->link;
-    const int64_t left = link.end - link.byte - bytes->position;
+    int64_t left = link.end - link.byte - bytes->position;
+    // A link being walked goes on as the walk goes on.
+    if (left <= 0 && bytes->walking && bytes->atWalkedEnd == AtWalkedEnd::Again) {
+        bytes->chain->catchUp();
+        left = link.end - link.byte - bytes->position;
+        if (left <= 0 && bytes->walking)
+            return AVERROR(EAGAIN);
+    }
+    while (left <= 0 && bytes->walking && bytes->atWalkedEnd == AtWalkedEnd::Wait) {
+        if (!bytes->chain->waitForWalk(*bytes))
+            return AVERROR_EXIT;
+        left = link.end - link.byte - bytes->position;
+    }
     if (left <= 0)
         return AVERROR_EOF;
     ssize_t read;
@@ -442,15 +512,20 @@ int64_t OggChain::seekBytes(void *opaque, int64_t offset, int whence)
     auto *bytes = static_cast<LinkBytes *>(opaque);
     const int64_t size = bytes->link.end - bytes->link.byte;
     int64_t to = offset;
+    // A link being walked has no end yet but for a seek among its pages walked: its demuxer does not look for it at
+    // the open.
+    const bool endless = bytes->walking && bytes->atWalkedEnd != AtWalkedEnd::End;
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE:
-        return size;
+        return endless ? AVERROR(ENOSYS) : size;
     case SEEK_SET:
         break;
     case SEEK_CUR:
         to += bytes->position;
         break;
     case SEEK_END:
+        if (endless)
+            return AVERROR(ENOSYS);
         to += size;
         break;
     default:

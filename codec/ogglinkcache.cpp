@@ -35,6 +35,8 @@ std::optional<std::vector<OggLink>> OggLinkCache::find(const File &file)
             return m_kept.front().links;
         }
     }
+    if (m_large && m_large->file == file)
+        return m_large->links;
     return std::nullopt;
 }
 
@@ -52,8 +54,13 @@ void OggLinkCache::keep(const File &file, std::vector<OggLink> links)
             break;
         }
     }
-    if (bytes > kMostBytes)
+    if (m_large && m_large->file.path == file.path)
+        m_large.reset();
+    if (bytes > kMostBytes) {
+        if (bytes <= kMostLargeBytes)
+            m_large = Kept{file, std::move(links), bytes};
         return;
+    }
     m_bytes += bytes;
     m_kept.push_front(Kept{file, std::move(links), bytes});
     while (m_kept.size() > kMostFiles || m_bytes > kMostBytes) {

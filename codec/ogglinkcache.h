@@ -18,7 +18,7 @@ namespace rq {
 // modification and change times: a file rewritten in place keeping its size and modification time has changed): the player opening the file a prober has just walked, and a prober looking again at a file
 // probed or played a while ago (a loading run probes a whole folder before the first file plays), take its links
 // from here instead of walking it again. Process-wide, as probes and players have handles and threads of their own;
-// a few megabytes at most, the file used longest ago going first.
+// a few megabytes at most, the file used longest ago going first, and one larger file.
 class OggLinkCache
 {
 public:
@@ -47,6 +47,9 @@ private:
     // damaged link keeps the fields of each page whose position is false (see OggLink::truePositions).
     static constexpr size_t kMostFiles = 64;
     static constexpr size_t kMostBytes = size_t(4) << 20;
+    // One file past that, the one kept last of them, up to this: a prober's walk of a badly damaged file is then
+    // taken by the player that opens it next, instead of walking it again.
+    static constexpr size_t kMostLargeBytes = size_t(64) << 20;
 
     struct Kept {
         File file;
@@ -60,6 +63,7 @@ private:
     // The file used last first; the memory all of them hold.
     std::list<Kept> m_kept;
     size_t m_bytes = 0;
+    std::optional<Kept> m_large;
 };
 
 }

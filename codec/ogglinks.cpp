@@ -800,19 +800,30 @@ size_t OggLink::bytes() const
 }
 
 void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(const OggLink &)> &found,
-                  const std::atomic<bool> *stop)
+                  const std::function<void(const OggLink &)> &walking, const std::atomic<bool> *stop)
 {
     bool firstLink = true;
     const auto close = [&](const OggLink &link) {
         firstLink = false;
         found(link);
     };
-    Blocks blocks(read);
     std::map<uint32_t, StreamClock> streams;
     // Whether the page before began a stream, as at the start of the input.
     bool beginning = true;
     bool measured = false;
     int64_t linkStart = 0;
+    // Where the pages walked end, and where they ended when the link being walked was told of last.
+    int64_t walked = 0;
+    int64_t told = 0;
+    // The link being walked is told of as far as it is known before each read, which may wait for a slow disk.
+    const OggBytes reading = [&](int64_t byte, unsigned char *data, int bytes) {
+        if (walking && walked > told && walked > linkStart) {
+            told = walked;
+            walking(closeLink(linkStart, walked, streams));
+        }
+        return read(byte, data, bytes);
+    };
+    Blocks blocks(reading);
     for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
         if (stop && *stop)
             return;
@@ -834,6 +845,7 @@ void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(c
             streams[page->serial] = std::move(*begun);
         if (const auto stream = streams.find(page->serial); stream != streams.end())
             stream->second.page(*page, packets);
+        walked = page->byte + page->size;
         if (firstLink && !measured && size > kMostWalked && page->byte >= kMeasured) {
             measured = true;
             Blocks samples(read, kSampleBlock);

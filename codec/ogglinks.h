@@ -57,10 +57,11 @@ constexpr int64_t kMostOggLength = int64_t(1) << 50;
 // short of it, is a false one: past the last true one, the packets tell.
 // read: up to `size` bytes of the input from `byte` on into `data`, answering how many it read; size: the input's.
 // found is told of each link, in order, as soon as the walk knows where it ends (the last one ends at the input's
-// end); stop, once raised, ends the walk.
+// end); walking, when set, of the link being walked as far as its pages are walked (its end there), before each
+// read that takes the walk further; stop, once raised, ends the walk.
 using OggBytes = std::function<int(int64_t byte, unsigned char *data, int size)>;
 void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(const OggLink &)> &found,
-                  const std::atomic<bool> *stop);
+                  const std::function<void(const OggLink &)> &walking, const std::atomic<bool> *stop);
 
 }
 

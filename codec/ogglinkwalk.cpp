@@ -64,11 +64,14 @@ void OggLinkWalk::start()
 {
     m_thread = std::thread([this] {
         const int file = m_file;
-        const OggBytes read = [file](int64_t byte, unsigned char *data, int size) {
+        const OggBytes read = [this, file](int64_t byte, unsigned char *data, int size) {
+            const auto began = std::chrono::steady_clock::now();
             ssize_t got;
             do
                 got = ::pread(file, data, size_t(size), byte);
             while (got < 0 && errno == EINTR);
+            m_readNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+                               .count();
             return got > 0 ? int(got) : 0;
         };
         std::vector<OggLink> links;
@@ -87,6 +90,10 @@ void OggLinkWalk::start()
                              add(links.back(), last);
                              tell();
                          },
+                         [this](const OggLink &link) {
+                             walking(link);
+                             tell();
+                         },
                          &m_stop);
         } catch (const std::exception &) {
         }
@@ -95,6 +102,7 @@ void OggLinkWalk::start()
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_found.all)
                 return;
+            m_walking.reset();
             m_found.all = true;
             m_grown.notify_all();
         }
@@ -122,17 +130,50 @@ void OggLinkWalk::add(const OggLink &link, bool last)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_links.push_back(link);
+    m_walking.reset();
+    m_lengthFound = std::min(m_lengthFound + link.length, kMostOggLength);
     m_found.links = m_links.size();
-    m_found.length = std::min(m_found.length + link.length, kMostOggLength);
-    m_found.firstMisread = m_links.front().counted || m_links.front().misplaced;
+    m_found.length = m_lengthFound;
+    m_found.walked = std::max(m_found.walked, last ? m_identity.size : link.end);
     m_found.all = last;
     m_grown.notify_all();
 }
 
-void OggLinkWalk::waitFor(size_t links) const
+void OggLinkWalk::walking(const OggLink &link)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_walking = link;
+    m_found.length = std::min(m_lengthFound + link.length, kMostOggLength);
+    m_found.walked = std::max(m_found.walked, link.end);
+    m_grown.notify_all();
+}
+
+bool OggLinkWalk::waitUntil(const std::function<bool()> &done, const std::atomic<bool> *stop,
+                            std::chrono::steady_clock::time_point until) const
+{
+    // A stop raised elsewhere wakes nothing here: it is looked at every few milliseconds.
+    constexpr std::chrono::milliseconds kLook(10);
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_grown.wait(lock, [this, links] { return m_found.all || m_found.links >= links; });
+    for (;;) {
+        if (done())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if ((stop && *stop) || now >= until)
+            return false;
+        m_grown.wait_until(lock, std::min(until, now + kLook));
+    }
+}
+
+bool OggLinkWalk::waitFor(size_t links, const std::atomic<bool> *stop,
+                          std::chrono::steady_clock::time_point until) const
+{
+    return waitUntil([this, links] { return m_found.all || m_found.links >= links; }, stop, until);
+}
+
+bool OggLinkWalk::waitPast(int64_t byte, const std::atomic<bool> *stop) const
+{
+    return waitUntil([this, byte] { return m_found.all || m_found.walked > byte; }, stop,
+                     std::chrono::steady_clock::time_point::max());
 }
 
 OggLinkWalk::Found OggLinkWalk::found() const
@@ -141,11 +182,13 @@ OggLinkWalk::Found OggLinkWalk::found() const
     return m_found;
 }
 
-bool OggLinkWalk::linksFrom(size_t from, std::vector<OggLink> &into) const
+bool OggLinkWalk::linksFrom(size_t from, std::vector<OggLink> &into, std::optional<OggLink> *walking) const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (from < m_links.size())
         into.insert(into.end(), m_links.begin() + ptrdiff_t(from), m_links.end());
+    if (walking)
+        *walking = m_walking;
     return m_found.all;
 }
 

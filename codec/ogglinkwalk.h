@@ -5,11 +5,13 @@
 #include "codec/ogglinks.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,14 +29,10 @@ class OggLinkWalk
 public:
     // What the walk has found so far.
     struct Found {
-        size_t links = 0;
-        int64_t length = 0;        // of those links one after another, microseconds
-        bool firstMisread = false; // the first link's pages give no true end, or a false position anywhere
+        size_t links = 0;          // whose end is found
+        int64_t length = 0;        // of those links one after another and of the one being walked, microseconds
+        int64_t walked = 0;        // where the pages walked end
         bool all = false;          // the last link found ends the file, or it cannot be read
-
-        // Whether the file is read link by link: a first link found once a second one begins, or with the end of the
-        // file when its pages give no true end or a false position. Otherwise, once all is found, it is one link the demuxer reads alone.
-        bool linked() const { return links >= 2 || (links == 1 && (firstMisread || !all)); }
     };
 
     // The walk of the file at path as it is now: its kept links, all found at once, the walk running through it, or
@@ -51,10 +49,16 @@ public:
     int64_t size() const { return m_identity.size; }
 
     Found found() const;
-    // Waits until that many links are found, or all.
-    void waitFor(size_t links) const;
-    // Appends the links found from the index `from` on; whether they were all found then.
-    bool linksFrom(size_t from, std::vector<OggLink> &into) const;
+    // Waits until that many links are found, or all, or until the time or a stop raised; whether they were.
+    bool waitFor(size_t links, const std::atomic<bool> *stop,
+                 std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max()) const;
+    // Waits until the pages are walked past the byte, or all links are found, or a stop raised; false for the stop.
+    bool waitPast(int64_t byte, const std::atomic<bool> *stop) const;
+    // Appends the links found from the index `from` on; whether they were all found then. walking, when set, takes
+    // the link being walked as far as its pages are walked, or none.
+    bool linksFrom(size_t from, std::vector<OggLink> &into, std::optional<OggLink> *walking = nullptr) const;
+    // How long the walk has spent reading the file so far.
+    std::chrono::nanoseconds timeReading() const { return std::chrono::nanoseconds(m_readNanos.load()); }
 
     // grew is called on the walk's thread each time a link is found, outside any lock of the walk's but the one
     // that makes the calls one at a time; what was found before is not told. Answers a number for forget().
@@ -68,15 +72,23 @@ private:
     void start();
     // Takes a link found; last: it ends the file.
     void add(const OggLink &link, bool last);
+    // Takes the link being walked as far as it is walked.
+    void walking(const OggLink &link);
+    // Waits on m_grown until done, a stop or the time; whether done.
+    bool waitUntil(const std::function<bool()> &done, const std::atomic<bool> *stop,
+                   std::chrono::steady_clock::time_point until) const;
     // Calls the listeners, one at a time.
     void tell();
 
     int m_file = -1;
     OggLinkCache::File m_identity;
     std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_readNanos{0};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_grown;
     std::vector<OggLink> m_links;
+    std::optional<OggLink> m_walking;
+    int64_t m_lengthFound = 0;
     Found m_found;
     // Held through each round of calls to the listeners.
     std::mutex m_telling;

@@ -122,6 +122,10 @@ void Player::lengthFound(int64_t micros, bool final, bool chained)
 
 void Player::close()
 {
+    // An open under way (its look along an Ogg file's links, a read of a slow disk) ends at once: the close waits
+    // for it to return. A callback cannot close its own player.
+    if (!CallbackSlot::insideCallback())
+        m_abort = true;
     const std::unique_lock<std::mutex> lock = lockOperations(true);
     if (!lock)
         return;

@@ -1,4 +1,5 @@
 #include "codec/rqcodec.h"
+#include "bytesread.h"
 #include "oggchainmaker.h"
 
 #include <QDir>
@@ -41,6 +42,19 @@ double probedLength(const QString &path)
     return length;
 }
 
+// The length a player opening the file gives at once.
+double playedLength(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const uint64_t player = codecCreatePlayer(-1);
+    const double length = codecOpenFile(player, name.constData(), 0, 0, nullptr, nullptr)
+                              ? codecGetDuration(player) / 1e6
+                              : -1;
+    codecClosePlayer(player);
+    codecDestroyPlayer(player);
+    return length;
+}
+
 // Runs python3 on the script with the Ogg page helper at hand; whether it ran to its end.
 bool python(const QString &script, const QStringList &arguments)
 {
@@ -60,9 +74,14 @@ class TestOggLinkCache : public QObject
 private slots:
     void initTestCase();
     void keptLinksHoldAFewMegabytes();
+    void fileOfManyPagesIsWalkedOnce();
     void fileRewrittenInPlaceIsWalkedAgain();
 
 private:
+    // Opus of a tone in 2.5 ms frames, a page each, every page stating 0 as its position: a link whose walk keeps
+    // the fields of every page, 80 bytes a second of it; false when it could not be made.
+    bool opusWithoutPositions(double seconds, const QString &file);
+
     QTemporaryDir m_dir;
 };
 
@@ -72,19 +91,15 @@ void TestOggLinkCache::initTestCase()
     codecGlobalInit(1);
 }
 
-void TestOggLinkCache::keptLinksHoldAFewMegabytes()
+bool TestOggLinkCache::opusWithoutPositions(double seconds, const QString &file)
 {
-    // 180 s of Opus in 72,000 pages of some 40 bytes, one packet each, each stating 0 as its position: a link whose walk
-    // keeps the fields of every page, over 2 MB of them. Probed under 16 names (hard links of one file), each probe
-    // walks it again.
-    const QString opus = m_dir.filePath(QStringLiteral("tiny.opus"));
-    const QString file = m_dir.filePath(QStringLiteral("nopositions.ogg"));
-    QVERIFY(OggChainMaker::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=180"),
-                                   QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
-                                   QStringLiteral("6k"), QStringLiteral("-frame_duration"), QStringLiteral("2.5"),
-                                   QStringLiteral("-page_duration"), QStringLiteral("1"), opus}));
-    QVERIFY(python(QStringLiteral(R"(
+    const QString opus = file + QStringLiteral(".opus");
+    return OggChainMaker::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                                  QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                                  QStringLiteral("6k"), QStringLiteral("-frame_duration"), QStringLiteral("2.5"),
+                                  QStringLiteral("-page_duration"), QStringLiteral("1"), opus})
+           && python(QStringLiteral(R"(
 import sys
 sys.path.insert(0, sys.argv[1])
 import oggpages
@@ -94,7 +109,16 @@ for page in oggpages.pages(data):
         page.set_granule(0)
 open(sys.argv[3], 'wb').write(data)
 )"),
-                   {opus, file}));
+                     {opus, file});
+}
+
+void TestOggLinkCache::keptLinksHoldAFewMegabytes()
+{
+    // 180 s of Opus in 72,000 pages of some 40 bytes, one packet each, each stating 0 as its position: a link whose walk
+    // keeps the fields of every page, over 2 MB of them. Probed under 16 names (hard links of one file), each probe
+    // walks it again.
+    const QString file = m_dir.filePath(QStringLiteral("nopositions.ogg"));
+    QVERIFY(opusWithoutPositions(180, file));
     QStringList names;
     for (int i = 0; i < 16; ++i) {
         names << m_dir.filePath(QStringLiteral("name%1.ogg").arg(i));
@@ -107,6 +131,23 @@ open(sys.argv[3], 'wb').write(data)
     }
     const double held = heapMegabytes() - before;
     QVERIFY2(held < 8, qPrintable(QStringLiteral("%1 MB held after the probes").arg(held)));
+}
+
+void TestOggLinkCache::fileOfManyPagesIsWalkedOnce()
+{
+    // 400 s of such Opus, whose walk keeps 5 MB of the fields of its pages, more than all the files kept together
+    // may hold: the probe walks it, and a probe and a player after it take its links without walking it again,
+    // reading little of it.
+    const QString file = m_dir.filePath(QStringLiteral("manypages.ogg"));
+    QVERIFY(opusWithoutPositions(400, file));
+    const qint64 size = QFileInfo(file).size();
+    QVERIFY2(qAbs(probedLength(file) - 400) < 0.5, "the first probe");
+    const qint64 before = bytesRead("self");
+    QVERIFY2(qAbs(probedLength(file) - 400) < 0.5, "the second probe");
+    const double played = playedLength(file);
+    const qint64 read = bytesRead("self") - before;
+    QVERIFY2(qAbs(played - 400) < 0.5, qPrintable(QStringLiteral("the player's length %1 s").arg(played)));
+    QVERIFY2(read >= 0 && read < size / 4, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(size)));
 }
 
 void TestOggLinkCache::fileRewrittenInPlaceIsWalkedAgain()
@@ -135,12 +176,7 @@ void TestOggLinkCache::fileRewrittenInPlaceIsWalkedAgain()
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(shortChain).constData(), times, 0) == 0);
     const double probed = probedLength(shortChain);
     QVERIFY2(qAbs(probed - 20) < 0.1, qPrintable(QStringLiteral("probed %1 s").arg(probed)));
-    const uint64_t player = codecCreatePlayer(-1);
-    const QByteArray name = QFile::encodeName(shortChain);
-    QVERIFY(codecOpenFile(player, name.constData(), 0, 0, nullptr, nullptr));
-    const double played = codecGetDuration(player) / 1e6;
-    codecClosePlayer(player);
-    codecDestroyPlayer(player);
+    const double played = playedLength(shortChain);
     QVERIFY2(qAbs(played - 20) < 0.1, qPrintable(QStringLiteral("the player's length %1 s").arg(played)));
 }
 

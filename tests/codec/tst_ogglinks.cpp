@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointF>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -378,6 +379,15 @@ private slots:
     void fileReplacedAfterTheOpenPlaysAsWalked();
     void fileCutShortEndsWhereItsDataEnds_data();
     void fileCutShortEndsWhereItsDataEnds();
+    void cutsUnderThePlayNeverTakeItBack_data();
+    void cutsUnderThePlayNeverTakeItBack();
+    void cutAheadOfTheWalkIsWalkedToItsData_data();
+    void cutAheadOfTheWalkIsWalkedToItsData();
+    void linkWithoutAnEndPageIsAsLongAsItsPages();
+    void playStartsWhileTheWalkIsHeld_data();
+    void playStartsWhileTheWalkIsHeld();
+    void linkThatDoesNotDecodeLeavesItsKindToTheNext_data();
+    void linkThatDoesNotDecodeLeavesItsKindToTheNext();
     void laterLinksKindPlaysWithoutAProbe_data();
     void laterLinksKindPlaysWithoutAProbe();
     void linksOfPicturesAlonePlayAtEverySpeed_data();
@@ -398,6 +408,7 @@ private:
         QVector<double> links;
     };
     Made made(const QString &name);
+    QString copyOf(const Made &chain, const QString &name);
 
     uint64_t m_player = 0;
     // Holds the chains made at test time, removed at the end.
@@ -425,11 +436,28 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
     const auto lavfi = [](const QString &source) {
         return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source};
     };
-    const auto tone = [&](const QString &file, int hz, const QString &codec) {
+    const auto tone = [&](const QString &file, int hz, const QString &codec, double seconds = 2) {
         return OggChainMaker::file(
             folder, file,
-            lavfi(QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(hz))
+            lavfi(QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(hz).arg(seconds))
                 + QStringList{QStringLiteral("-c:a"), codec});
+    };
+    // The file's first page alone in a file of its own, as a capture that lost the rest leaves it.
+    const auto firstPage = [&](const QString &file) {
+        QFile from(file);
+        if (file.isEmpty() || !from.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray bytes = from.read(27 + 255);
+        if (bytes.size() < 27 || !bytes.startsWith("OggS") || bytes.size() < 27 + uchar(bytes[26]))
+            return QString();
+        int size = 27 + uchar(bytes[26]);
+        for (int i = 0; i < uchar(bytes[26]); ++i)
+            size += uchar(bytes[27 + i]);
+        from.seek(0);
+        QFile page(file + QStringLiteral(".page"));
+        if (!page.open(QIODevice::WriteOnly) || page.write(from.read(size)) != size)
+            return QString();
+        return page.fileName();
     };
     QStringList links;
     if (name == QLatin1String("sameserial.ogg")) {
@@ -442,6 +470,34 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
         links = name.startsWith(QLatin1String("sound"))
                     ? QStringList{sound, OggChainMaker::link(folder, 880, 0, 4), pictures}
                     : QStringList{pictures, pictures, sound};
+    } else if (name == QLatin1String("onelong.ogg")) {
+        links = QStringList{OggChainMaker::link(folder, 440, 0, 20)};
+    } else if (name == QLatin1String("twolong.ogg")) {
+        links = QStringList{OggChainMaker::link(folder, 440, 0, 10), OggChainMaker::link(folder, 880, 0, 10)};
+    } else if (name == QLatin1String("manyopus.ogg")) {
+        const QString second = tone(QStringLiteral("second.opus"), 440, QStringLiteral("libopus"), 1);
+        for (int i = 0; i < 1200; ++i)
+            links << second;
+    } else if (name == QLatin1String("threevorbis.ogg")) {
+        links = QStringList{OggChainMaker::noisyVorbis(folder, 440, 8), OggChainMaker::noisyVorbis(folder, 880, 8),
+                            OggChainMaker::noisyVorbis(folder, 440, 8)};
+    } else if (name == QLatin1String("sixflac.ogg")) {
+        for (int i = 0; i < 6; ++i)
+            links << OggChainMaker::link(folder, i % 2 ? 880 : 440, 0, 2);
+    } else if (name == QLatin1String("lonevorbispage.ogg")) {
+        links = QStringList{OggChainMaker::file(folder, QStringLiteral("vp8.ogg"),
+                                                lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=2"))
+                                                    + QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx")}),
+                            firstPage(tone(QStringLiteral("vorbis.ogg"), 440, QStringLiteral("libvorbis"))),
+                            tone(QStringLiteral("flac.ogg"), 880, QStringLiteral("flac"))};
+    } else if (name == QLatin1String("lonetheorapage.ogg")) {
+        const QString theora =
+            OggChainMaker::file(folder, QStringLiteral("theora.ogg"),
+                                lavfi(QStringLiteral("testsrc2=size=160x120:rate=25:duration=2"))
+                                    + QStringList{QStringLiteral("-c:v"), QStringLiteral("libtheora")});
+        links = QStringList{tone(QStringLiteral("vorbis440.ogg"), 440, QStringLiteral("libvorbis")),
+                            firstPage(theora),
+                            tone(QStringLiteral("vorbis880.ogg"), 880, QStringLiteral("libvorbis")), theora};
     } else if (name == QLatin1String("vorbislinks.ogg")) {
         for (int i = 0; i < 4; ++i)
             links << OggChainMaker::noisyVorbis(folder, i % 2 ? 880 : 440, 20);
@@ -1095,6 +1151,246 @@ void TestOggLinks::fileCutShortEndsWhereItsDataEnds()
     QCOMPARE(codecGetCurrentTime(m_player), codecGetDuration(m_player));
 }
 
+// A fresh copy of a chain made, to be cut: nothing kept of a walk of the chain is taken for it.
+QString TestOggLinks::copyOf(const Made &chain, const QString &name)
+{
+    const QString path = m_made.filePath(name);
+    QFile::remove(path);
+    return !chain.path.isEmpty() && QFile::copy(chain.path, path) ? path : QString();
+}
+
+void TestOggLinks::cutsUnderThePlayNeverTakeItBack_data()
+{
+    // Where the play starts, whether it is paused for each cut, and the cuts: the position each comes at (x, seconds)
+    // and the part of the file's size it leaves (y).
+    QTest::addColumn<double>("from");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QVector<QPointF>>("cuts");
+    QTest::newRow("paused, cut to half") << 14.0 << true << QVector<QPointF>{{15, 0.5}};
+    QTest::newRow("paused, cut to nothing") << 14.0 << true << QVector<QPointF>{{15, 0}};
+    QTest::newRow("cut twice while playing") << 0.0 << false << QVector<QPointF>{{0, 0.9}, {9, 0.6}};
+}
+
+void TestOggLinks::cutsUnderThePlayNeverTakeItBack()
+{
+    // Three links of 8 s of Vorbis (1.2 MB), cut under the play as often as it comes, as a file rewritten shorter
+    // leaves it: the position never goes back, the length never drops below it, and the play ends where the data read
+    // end: what the reader had read before a cut plays, and no silence after the data left.
+    QFETCH(double, from);
+    QFETCH(bool, paused);
+    QFETCH(QVector<QPointF>, cuts);
+    const Made chain = made(QStringLiteral("threevorbis.ogg"));
+    QVERIFY2(chain.links.size() == 3, "ffmpeg made no chain");
+    const QString path = copyOf(chain, QStringLiteral("cutunderplay.ogg"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray name = QFile::encodeName(path);
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
+    const double sum = chain.links.at(0) + chain.links.at(1) + chain.links.at(2);
+    const double walked = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.05; });
+    QVERIFY2(qAbs(walked - sum) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(walked).arg(sum)));
+    QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    QString wrong;
+    double last = 0;
+    double heard = 0;
+    const auto look = [&] {
+        const double at = codecGetCurrentTime(m_player) / 1e6;
+        const double length = codecGetDuration(m_player) / 1e6;
+        if (wrong.isEmpty() && at < last - 0.001)
+            wrong = QStringLiteral("went back from %1 s to %2 s").arg(last).arg(at);
+        if (wrong.isEmpty() && length < at - 0.001)
+            wrong = QStringLiteral("a length of %1 s at %2 s").arg(length).arg(at);
+        const Spectrum s = spectrum(m_player);
+        if (!s.silent)
+            heard = std::max(heard, s.time / 1e6);
+        last = std::max(last, at);
+        return at;
+    };
+    double data = 0;
+    double cutAt = 0;
+    for (const QPointF &cut : cuts) {
+        const double at = waitForValue(look, [&](double at) { return !wrong.isEmpty() || at >= cut.x(); }, 30000);
+        QVERIFY2(wrong.isEmpty() && at >= cut.x(), qPrintable(wrong.isEmpty() ? QString::number(at) : wrong));
+        if (paused)
+            QVERIFY(codecPause(m_player));
+        cutAt = look();
+        QVERIFY(::truncate(name.constData(), qint64(size * cut.y())) == 0);
+        data = cut.y() > 0 ? probedLength(name) : 0;
+        if (paused)
+            QVERIFY(codecPlay(m_player));
+    }
+    const bool ended = waitForValue(
+        [&] {
+            look();
+            return codecIsEndReached(m_player) != 0;
+        },
+        [&](bool ended) { return ended || !wrong.isEmpty(); }, 30000);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY2(ended, qPrintable(QStringLiteral("no end, at %1 s of %2 s")
+                                   .arg(codecGetCurrentTime(m_player) / 1e6)
+                                   .arg(codecGetDuration(m_player) / 1e6)));
+    const double length = codecGetDuration(m_player) / 1e6;
+    QCOMPARE(codecGetCurrentTime(m_player), codecGetDuration(m_player));
+    // The reader reads a few seconds ahead of the position.
+    const double end = std::max(data, cutAt);
+    QVERIFY2(length >= end - 0.3 && length <= end + 5,
+             qPrintable(QStringLiteral("%1 s, the data %2 s, cut at %3 s").arg(length).arg(data).arg(cutAt)));
+    QVERIFY2(heard >= length - 1, qPrintable(QStringLiteral("sound to %1 s of %2 s").arg(heard).arg(length)));
+}
+
+void TestOggLinks::cutAheadOfTheWalkIsWalkedToItsData_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("left");
+    // Six links of 30.72 s of FLAC (5 MB); one of 307.2 s (8 MB). See made().
+    QTest::newRow("a chain, cut past where its walk stands") << QStringLiteral("sixflac.ogg") << 0.7;
+    QTest::newRow("one link, cut within it while its walk is there") << QStringLiteral("onelong.ogg") << 0.4;
+}
+
+void TestOggLinks::cutAheadOfTheWalkIsWalkedToItsData()
+{
+    // As on a slow disk: the walk's reads held after its first block, the file cut short past where the walk stands,
+    // then the walk let go on. It walks to where the data end: the length comes to the data's as a probe finds them
+    // now, and a seek near their end plays there, to the end.
+    QFETCH(QString, file);
+    QFETCH(double, left);
+    const QString path = copyOf(made(file), QStringLiteral("cutahead.ogg"));
+    QVERIFY2(!path.isEmpty(), "ffmpeg made no chain");
+    const QByteArray name = QFile::encodeName(path);
+    walkGate().close(1);
+    QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    QVERIFY(::truncate(name.constData(), qint64(QFileInfo(path).size() * left)) == 0);
+    walkGate().open();
+    const double data = probedLength(name);
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - data) <= 0.05; });
+    QVERIFY2(qAbs(length - data) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(data)));
+    QVERIFY(codecSeek(m_player, uint64_t((data - 3) * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    playsToTheEnd(m_player, data - 3);
+}
+
+void TestOggLinks::linkWithoutAnEndPageIsAsLongAsItsPages()
+{
+    // 60 s of Vorbis whose download stopped at 40 % of it, within a page: no page ends its stream. The probe and the
+    // player take the length its pages hold, what ffprobe reads of its packets (its demuxer's estimate of the length
+    // falls seconds short), and a seek near that end plays there, to the end.
+    const QDir folder(m_made.path());
+    QFile whole(OggChainMaker::noisyVorbis(folder, 440, 60));
+    QVERIFY2(whole.open(QIODevice::ReadOnly), "ffmpeg made no file");
+    const QString path = m_made.filePath(QStringLiteral("stopped.ogg"));
+    QFile stopped(path);
+    QVERIFY(stopped.open(QIODevice::WriteOnly));
+    QVERIFY(stopped.write(whole.read(whole.size() * 2 / 5 + 1234)) > 0);
+    stopped.close();
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                              QStringLiteral("-show_entries"),
+                                              QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), path});
+    QVERIFY(ffprobe.waitForFinished(120000) && ffprobe.exitCode() == 0);
+    const QList<QByteArray> last = ffprobe.readAllStandardOutput().trimmed().split('\n').last().split(',');
+    QCOMPARE(last.size(), 2);
+    const double packets = last.at(0).toDouble() + last.at(1).toDouble();
+    QVERIFY2(packets > 20 && packets < 30, qPrintable(QString::number(packets)));
+    const QByteArray name = QFile::encodeName(path);
+    const double probed = probedLength(name);
+    QVERIFY2(qAbs(probed - packets) <= 0.05,
+             qPrintable(QStringLiteral("probed %1 s of %2 s").arg(probed).arg(packets)));
+    QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - packets) <= 0.05; });
+    QVERIFY2(qAbs(length - packets) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(packets)));
+    QVERIFY(codecSeek(m_player, uint64_t((packets - 3) * 1e6)));
+    QVERIFY(codecPlay(m_player));
+    const QString heard = toneHeard(m_player, packets - 2.9, packets - 1, 440);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard));
+    playsToTheEnd(m_player, codecGetCurrentTime(m_player) / 1e6);
+}
+
+void TestOggLinks::playStartsWhileTheWalkIsHeld_data()
+{
+    QTest::addColumn<QString>("file");
+    // One link of 307.2 s of FLAC (8 MB), two of 153.6 s, and 1,200 links of a second of Opus. See made().
+    QTest::newRow("one link") << QStringLiteral("onelong.ogg");
+    QTest::newRow("two links") << QStringLiteral("twolong.ogg");
+    QTest::newRow("sound alone in 1,200 links") << QStringLiteral("manyopus.ogg");
+}
+
+void TestOggLinks::playStartsWhileTheWalkIsHeld()
+{
+    // As on a slow disk or share: the walk's reads held after its first block. The open returns, and the play
+    // starts and runs on, while the walk stands there: nothing waits for it beyond the pages the play starts from.
+    // Once it goes on, the length grows to the whole file's.
+    QFETCH(QString, file);
+    const Made chain = made(file);
+    QVERIFY2(!chain.links.isEmpty(), "ffmpeg made no chain");
+    double sum = 0;
+    for (const double link : chain.links)
+        sum += link;
+    QVERIFY(touched(chain.path));
+    walkGate().close(1);
+    QElapsedTimer opening;
+    opening.start();
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    // A walk waited for would hold the open until the gate gives way, after a minute.
+    QVERIFY2(opening.elapsed() < 30000, qPrintable(QStringLiteral("the open took %1 ms").arg(opening.elapsed())));
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    QVERIFY(codecPlay(m_player));
+    const double at = waitForValue([this] { return codecGetCurrentTime(m_player) / 1e6; },
+                                   [](double at) { return at >= 1.5; }, 30000);
+    QVERIFY2(at >= 1.5, qPrintable(QStringLiteral("at %1 s").arg(at)));
+    QVERIFY(walkGate().holding());
+    const double found = codecGetDuration(m_player) / 1e6;
+    QVERIFY2(found >= at && found < sum - 1, qPrintable(QStringLiteral("%1 s of %2 s found").arg(found).arg(sum)));
+    walkGate().open();
+    const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.05; });
+    QVERIFY2(qAbs(length - sum) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+}
+
+void TestOggLinks::linkThatDoesNotDecodeLeavesItsKindToTheNext_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pictures");
+    // 2 s of each (see made()); a lone first page takes no time.
+    QTest::newRow("VP8 pictures, a lone Vorbis first page, then FLAC") << QStringLiteral("lonevorbispage.ogg") << false;
+    QTest::newRow("Vorbis, a lone Theora first page, Vorbis, Theora pictures")
+        << QStringLiteral("lonetheorapage.ogg") << true;
+}
+
+void TestOggLinks::linkThatDoesNotDecodeLeavesItsKindToTheNext()
+{
+    // A link of its identification header alone, as a capture that lost the rest leaves it, comes before the first
+    // link of the kind the first link lacks: that kind plays from the next link that has it.
+    QFETCH(QString, file);
+    QFETCH(bool, pictures);
+    const Made chain = made(file);
+    QVERIFY2(chain.links.size() >= 3, "ffmpeg made no chain");
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    QCOMPARE(codecHasVideo(m_player), 1);
+    QCOMPARE(codecHasAudio(m_player), 1);
+    const double length = lengthFound(m_player, [](double length) { return length >= 3.9; });
+    QVERIFY(codecPlay(m_player));
+    std::vector<Look> looks;
+    playsOn(m_player, 0, length, 1, [&] {
+        int64_t shown = 0;
+        codecGetFrameCounts(m_player, &shown, nullptr, nullptr);
+        looks.push_back({codecGetCurrentTime(m_player) / 1e6, int(shown), spectrum(m_player)});
+    });
+    if (QTest::currentTestFailed())
+        return;
+    if (!pictures) {
+        const QString wrong = toneWithin(looks, 2.2, length - 0.1, 880);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        return;
+    }
+    // The pictures of the last link, 25 a second.
+    const auto before = std::find_if(looks.begin(), looks.end(), [](const Look &look) { return look.position >= 4; });
+    QVERIFY(before != looks.end());
+    const int shown = looks.back().picture - before->picture;
+    QVERIFY2(shown >= 25, qPrintable(QStringLiteral("%1 pictures shown in the last link").arg(shown)));
+}
+
 void TestOggLinks::laterLinksKindPlaysWithoutAProbe_data()
 {
     QTest::addColumn<QString>("file");
@@ -1320,20 +1616,18 @@ void TestOggLinks::playHoldsAtTheEndOfTheLinksFound_data()
 void TestOggLinks::playHoldsAtTheEndOfTheLinksFound()
 {
     QFETCH(QString, file);
-    // The forty links of the chain (see made()), its walk held after three blocks of the file as a slow disk
-    // would hold it: the play comes to the end of the links found while the walk reads on. The position stands there
-    // until the walk finds the next link, which then plays from its start, the position running on with it, never
-    // back.
+    // The forty links of the chain (see made()), 2 s each, 440 and 880 Hz in turn, its walk held after three blocks of
+    // the file as a slow disk would hold it: the play comes to the end of the pages walked while the walk reads on.
+    // The position stands there until the walk goes on, and the play then goes on from there, in the link the walk
+    // stood in or in the next one, the position running on with it, never back.
     const Made chain = made(file);
     QVERIFY2(chain.links.size() == 40, "ffmpeg made no chain");
     walkGate().close(3);
     QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
     QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
     const double found = codecGetDuration(m_player) / 1e6;
-    const int links = int(std::lround(found / 2));
-    QVERIFY2(links >= 2 && links < 40 && qAbs(found - 2.0 * links) < 0.01,
-             qPrintable(QStringLiteral("%1 s found").arg(found)));
-    const int next = links % 2 == 0 ? 440 : 880;
+    QVERIFY2(found >= 4 && found < 78, qPrintable(QStringLiteral("%1 s found").arg(found)));
+    const int next = int((found + 0.3) / 2) % 2 == 0 ? 440 : 880;
     const double from = found - 1.5;
     QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
