@@ -55,6 +55,8 @@ constexpr int64_t kMostOpusPacket = 5760;
 constexpr int64_t kMostFlacBlock = 65535;
 // What a packet the decoder refuses holds: nothing, though granule positions may count it.
 constexpr int64_t kRefused = -1;
+// How many pages whose position is false the link being walked may have and still be told of before it is found whole.
+constexpr size_t kMostToldFalsePages = 1 << 16;
 // How long one packet may last at most, microseconds: a picture, or a packet of a codec whose clock the pages do
 // not tell.
 constexpr int64_t kMostPacket = 10 * AV_TIME_BASE;
@@ -815,9 +817,14 @@ void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(c
     // Where the pages walked end, and where they ended when the link being walked was told of last.
     int64_t walked = 0;
     int64_t told = 0;
-    // The link being walked is told of as far as it is known before each read, which may wait for a slow disk.
+    // The link being walked is told of as far as it is known before each read, which may wait for a slow disk; one
+    // with a great many pages whose position is false (a damaged file) only once it is found whole, as each telling
+    // copies their fields.
     const OggBytes reading = [&](int64_t byte, unsigned char *data, int bytes) {
-        if (walking && walked > told && walked > linkStart) {
+        size_t falsePages = 0;
+        for (const auto &stream : streams)
+            falsePages += stream.second.truePositions().size();
+        if (walking && walked > told && walked > linkStart && falsePages <= kMostToldFalsePages) {
             told = walked;
             walking(closeLink(linkStart, walked, streams));
         }
