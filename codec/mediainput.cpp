@@ -316,6 +316,12 @@ int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
     return result;
 }
 
+bool MediaInput::waitsBetweenLinks() const
+{
+    const std::lock_guard<std::mutex> lock(m_reading);
+    return m_chain && m_chain->waitsBetweenLinks();
+}
+
 void MediaInput::tellCut()
 {
     // m_chain is set once, before the reads and seeks that get past m_deciding.

@@ -67,6 +67,9 @@ public:
     // parameters as it reads (an MPEG-TS table), so the lists below are taken between reads, under the same lock.
     int readPacket(AVPacket *packet);
     int seek(int stream, int64_t least, int64_t target, int64_t most);
+    // After a read that answered AVERROR(EAGAIN): whether the next packet begins a new link of a chained Ogg file (the
+    // reading waits at the end of the last link found), so that nothing before it needs what follows to decode.
+    bool waitsBetweenLinks() const;
     // Reads and seeks by byte under the same lock.
     PacketReader &reader() { return m_reader; }
     // Where the format allows discontinuities, the parts of the timeline of the program played.

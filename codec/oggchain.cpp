@@ -220,6 +220,7 @@ bool OggChain::enter(size_t link)
     m_soundParameters.reset();
     m_landed.reset();
     m_link = link;
+    m_linkEnded = false;
     m_linkVideo = m_linkSound = -1;
     m_nextSound = m_links[link].origin;
     m_nextVideo = INT64_MIN;
@@ -282,6 +283,7 @@ int OggChain::read(AVPacket *packet)
             // The end of a link, or a damage it cannot read past: the next link goes on, once found; after the links
             // left of a file cut short, none does.
             const size_t ended = m_link;
+            m_linkEnded = true;
             cutShort();
             if (ended + 1 >= m_links.size())
                 catchUp();

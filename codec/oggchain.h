@@ -47,6 +47,9 @@ public:
     int playAlso(AVFormatContext *context, AVMediaType type);
     // AVERROR(EAGAIN) at the end of the last link found while the walk goes on.
     int read(AVPacket *packet);
+    // After a read that answered AVERROR(EAGAIN): whether the next packet begins a new link, the link read having
+    // ended as the last one found.
+    bool waitsBetweenLinks() const { return m_walk && m_linkEnded; }
     // To micros on the timeline: to the link it lies in, and there at or before it. AVERROR(EAGAIN) for a time past
     // the links found while the walk goes on.
     int seek(int64_t micros);
@@ -103,6 +106,8 @@ private:
     int64_t m_nextVideo = INT64_MIN;
     // The first packet read after a seek within the link, to be read again.
     PacketPtr m_landed;
+    // The link's demuxer has read it to its end.
+    bool m_linkEnded = false;
 };
 
 }

@@ -107,6 +107,7 @@ bool VideoDecoder::deliverPicture(FramePtr frame, int serial, bool raw)
 
 bool VideoDecoder::push(FrameQueue::Entry entry)
 {
+    m_sync.setPicturesTo(entry.serial, entry.pts + entry.duration);
     // Converted once there is room for it, so that a converted picture does not wait beside a full queue.
     if (!m_frames.waitForSpace(entry.serial))
         return false;
@@ -136,6 +137,11 @@ double VideoDecoder::behind(const FrameQueue::Entry &entry) const
 
 bool VideoDecoder::deliverEnd(int serial)
 {
+    return deliverHeld(serial) && Decoder::deliverEnd(serial);
+}
+
+bool VideoDecoder::deliverHeld(int serial)
+{
     m_pictures.clear();
     passHeldRaw();
     m_deinterlacer.finish(m_pictures);
@@ -144,7 +150,7 @@ bool VideoDecoder::deliverEnd(int serial)
     if (!m_delivered && m_held.frame && !push(std::move(m_held)))
         return false;
     m_delivered = true;
-    return Decoder::deliverEnd(serial);
+    return true;
 }
 
 }
