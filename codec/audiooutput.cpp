@@ -5,6 +5,7 @@
 #include "codec/numeric.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -449,10 +450,14 @@ void AudioOutput::fill(uint8_t *stream, int length)
         m_soundSerial = serial;
         m_soundEnd = firstPts + written / bytesPerSecond * speed;
     }
-    // Sound that ran out while the reader waits for the part of the medium after it to be found (a link of a chained
-    // Ogg file not walked yet): the clock stands at its end until more comes, as it waits for the sound after a seek.
+    // Sound that ran out, or none, while the reader waits for the part of the medium after it to be found (a link of a
+    // chained Ogg file not walked yet): the clock runs on in silence to the end of what was found, its sound or the
+    // pictures decoded after it (a link of pictures alone), and stands there until more comes, as it waits for the
+    // sound after a seek.
     const bool toCome = starved && !ended;
-    m_heldForInput = toCome && m_soundSerial == serial && (m_heldForInput || m_sync.inputWaits);
+    const double found = std::max(m_soundSerial == serial ? m_soundEnd : -std::numeric_limits<double>::infinity(),
+                                  m_sync.picturesTo(serial));
+    m_heldForInput = toCome && std::isfinite(found) && (m_heldForInput || m_sync.inputWaits);
     if (!m_silent && gave) {
         m_starvedFor = 0;
         const double given = firstPts + delay + length / bytesPerSecond * speed;
@@ -465,7 +470,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
         m_starvedFor = waiting && !m_sync.inputWaits ? m_starvedFor + seconds : 0;
         if (m_starvedFor >= kMostSoundWait)
             m_heldForInput = false;
-        if (!waiting || m_starvedFor >= kMostSoundWait) {
+        if (!waiting || m_heldForInput || m_starvedFor >= kMostSoundWait) {
             if (m_silent)
                 m_sync.clock.playsSilence(std::numeric_limits<double>::infinity(), 0, m_sync.speed);
             else
@@ -473,7 +478,7 @@ void AudioOutput::fill(uint8_t *stream, int length)
         }
     }
     if (m_heldForInput && !m_sync.paused)
-        m_sync.clock.holdAt(m_soundEnd + delay);
+        m_sync.clock.holdAt(found + delay);
     if (gave) {
         // The window never joins the sound from before a seek to the first samples after it.
         if (serial != m_spectrumSerial) {

@@ -119,7 +119,7 @@ private:
     int m_soundSerial = -1;
     // Seconds of silence played while the clock waited for sound still to be decoded, the reader waiting no more.
     double m_starvedFor = 0;
-    // The sound ran out while the reader waited: the clock stands at its end.
+    // The sound ran out, or none came, while the reader waited: the clock runs no further than what was found.
     bool m_heldForInput = false;
 };
 

@@ -81,18 +81,26 @@ bool Decoder::follow(const AVPacket *packet, int serial, FramePtr &frame)
     if (!packet || !packet->opaque_ref || (m_parameters && packet->opaque_ref->data == m_parameters->data))
         return true;
     // A link whose parameters no decoder opened on left none to drain.
+    if (m_parameters && !drain(serial, frame))
+        return false;
+    m_parameters.reset(av_buffer_ref(packet->opaque_ref));
+    // A decoder that cannot be opened for them leaves the packets undecoded, as a stream without a decoder would.
+    if (!openContext(reinterpret_cast<const AVCodecParameters *>(packet->opaque_ref->data)))
+        m_context.reset();
+    return true;
+}
+
+bool Decoder::drain(int serial, FramePtr &frame)
+{
     AVCodecContext *ctx = m_context.get();
-    if (ctx && m_parameters && avcodec_send_packet(ctx, nullptr) >= 0) {
+    if (ctx && avcodec_send_packet(ctx, nullptr) >= 0) {
         while (avcodec_receive_frame(ctx, frame.get()) >= 0) {
             if (!deliver(std::move(frame), serial))
                 return false;
             frame = makeFrame();
         }
     }
-    m_parameters.reset(av_buffer_ref(packet->opaque_ref));
-    // A decoder that cannot be opened for them leaves the packets undecoded, as a stream without a decoder would.
-    if (!openContext(reinterpret_cast<const AVCodecParameters *>(packet->opaque_ref->data)))
-        m_context.reset();
+    m_holding = false;
     return true;
 }
 
@@ -115,6 +123,11 @@ bool Decoder::deliverEnd(int serial)
     return m_frames.push(std::move(end));
 }
 
+bool Decoder::deliverHeld(int)
+{
+    return true;
+}
+
 void Decoder::beginSerial(int)
 {
 }
@@ -133,12 +146,20 @@ try {
     PacketQueue::Entry entry;
     int serial = -1;
     FramePtr frame = makeFrame();
-    while (m_packets.get(entry)) {
+    while (m_packets.get(entry, m_holding ? serial : -1)) {
         if (entry.serial != serial) {
             if (serial != -1 && m_context)
                 avcodec_flush_buffers(m_context.get());
+            m_holding = false;
             serial = entry.serial;
             beginSerial(serial);
+        }
+        if (entry.drain) {
+            if (!drain(serial, frame) || !deliverHeld(serial))
+                return;
+            if (m_context)
+                avcodec_flush_buffers(m_context.get());
+            continue;
         }
         if (!follow(entry.packet.get(), serial, frame))
             return;
@@ -165,6 +186,10 @@ bool Decoder::decode(const AVPacket *packet, int serial, FramePtr &frame)
     bool flushed = false;
     // A decoder with output waiting takes the packet only once that was received.
     int sent = avcodec_send_packet(ctx, packet);
+    // Frame threads give out each picture only once as many packets more came as there are threads; a decoder with a
+    // delay (reordered pictures) holds some back as well.
+    m_holding = packet && ((ctx->active_thread_type & FF_THREAD_FRAME)
+                           || (ctx->codec->capabilities & AV_CODEC_CAP_DELAY));
     for (;;) {
         const int result = avcodec_receive_frame(ctx, frame.get());
         if (result >= 0) {

@@ -13,9 +13,9 @@
 namespace rq {
 
 // One stream's decoding thread: packets in, frames out. A packet of a new serial flushes the decoder first;
-// the end-of-stream packet drains it and is passed on as an end entry. A packet that carries codec parameters in
-// its opaque_ref (a link of a chained Ogg file) is decoded with them: the decoder is drained and opened afresh when
-// they change.
+// the end-of-stream packet drains it and is passed on as an end entry; a drain entry drains it and it goes on. A
+// packet that carries codec parameters in its opaque_ref (a link of a chained Ogg file) is decoded with them: the
+// decoder is drained and opened afresh when they change.
 class Decoder
 {
 public:
@@ -35,6 +35,8 @@ protected:
     virtual bool deliver(FramePtr frame, int serial) = 0;
     // The stream of this serial is drained.
     virtual bool deliverEnd(int serial);
+    // The decoder was drained where the stream goes on: what is held back past the decoder goes out too.
+    virtual bool deliverHeld(int serial);
     virtual void beginSerial(int serial);
 
     double ptsOf(const AVFrame *frame) const;
@@ -52,6 +54,8 @@ private:
     void run();
     // Sends one packet (null: the end) and delivers what comes of it; false stops the thread.
     bool decode(const AVPacket *packet, int serial, FramePtr &frame);
+    // Delivers all the decoder holds; false stops the thread. The decoder takes no packet after it until flushed.
+    bool drain(int serial, FramePtr &frame);
     // Opens a decoder for the parameters, of packets in m_timeBase.
     bool openContext(const AVCodecParameters *parameters);
     // Follows the parameters the packet carries, if any: what the decoder holds is delivered first, then a
@@ -64,6 +68,9 @@ private:
     // The parameters of the packets decoded, when they carry them; held so that no other takes their place.
     BufferRefPtr m_parameters;
     int m_threads = 0;
+    // Packets sent since the decoder was last drained or flushed may have output it holds back (frame threads, a
+    // delay) until more packets come.
+    bool m_holding = false;
     std::thread m_thread;
 };
 

@@ -142,6 +142,7 @@ try {
                 m_serial = m_seekSerial;
                 const double target = m_seekTarget;
                 lock.unlock();
+                m_picturesToDrain = false;
                 const bool sought = seekTo(target);
                 inputWaits(!sought);
                 if (!sought) {
@@ -159,10 +160,19 @@ try {
             }
         }
         const int result = m_input.readPacket(packet.get());
-        inputWaits(result == AVERROR(EAGAIN));
-        picturesStall(result == AVERROR(EAGAIN));
+        const bool waits = result == AVERROR(EAGAIN);
+        inputWaits(waits);
+        // Once the reading is past the link of the pictures read (a chained Ogg file), no picture of it needs the
+        // packets after: those the decoder holds back (frame threads) are shown now, not once a later link brings
+        // pictures or the file ends. Within a link a drain would lose the pictures the next packets refer to: they
+        // wait in the decoder, and the clock with them.
+        if ((result >= 0 || waits) && m_picturesToDrain && m_input.pastPictures()) {
+            m_video->putDrain(m_serial);
+            m_picturesToDrain = false;
+        }
+        picturesStall(waits, waits);
         if (result < 0) {
-            if (result == AVERROR(EAGAIN)) {
+            if (waits) {
                 m_wake.wait(seen, WakeSignal::Clock::now() + std::chrono::milliseconds(5));
                 continue;
             }
@@ -188,9 +198,9 @@ void Demuxer::inputWaits(bool waits)
         m_sync->inputWaits = waits;
 }
 
-void Demuxer::picturesStall(bool stopped)
+void Demuxer::picturesStall(bool stopped, bool waits)
 {
-    const bool stalled = stopped && m_video && m_video->count() == 0;
+    const bool stalled = stopped && m_video && (waits ? m_video->idle() : m_video->count() == 0);
     if (m_sync && m_sync->picturesStalled != stalled)
         m_sync->picturesStalled = stalled;
 }
@@ -323,6 +333,7 @@ void Demuxer::dispatch(PacketPtr &packet)
     }
     place(packet.get());
     markRead(packet.get());
+    m_picturesToDrain = m_picturesToDrain || (target && target == m_video);
     if (target) {
         target->put(std::move(packet), m_serial);
         packet = makePacket();

@@ -49,8 +49,9 @@ private:
     bool stopOrSeek();
     // Tells the sound whether the input can give nothing yet (see SyncState::inputWaits).
     void inputWaits(bool waits);
-    // Tells the presenter whether the reading stopped with no picture left to decode (see SyncState::picturesStalled).
-    void picturesStall(bool stopped);
+    // Tells the presenter whether the reading stopped with no picture left to decode (see SyncState::picturesStalled);
+    // waits: it stopped for the input, the decoder's pictures held back counting as left.
+    void picturesStall(bool stopped, bool waits = false);
     // Moves the packet's timestamps onto the timeline by the part of the input it was read from.
     void place(AVPacket *packet);
     // Into the queue of its stream, or to the subtitles, placed on the timeline; packet is left empty for the
@@ -88,6 +89,8 @@ private:
     size_t m_part = 0;
     // After a seek by bytes to a keyframe, the pictures start with it.
     bool m_needKeyframe = false;
+    // Pictures were queued since the picture decoder was last told to drain.
+    bool m_picturesToDrain = false;
     const int64_t m_readAhead;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -301,6 +301,12 @@ int MediaInput::seek(int stream, int64_t least, int64_t target, int64_t most)
     return result;
 }
 
+bool MediaInput::pastPictures() const
+{
+    const std::lock_guard<std::mutex> lock(m_reading);
+    return m_chain && m_chain->pastPictures();
+}
+
 void MediaInput::tellCut()
 {
     // m_chain is set at the open, before any read or seek.

@@ -68,6 +68,9 @@ public:
     // parameters as it reads (an MPEG-TS table), so the lists below are taken between reads, under the same lock.
     int readPacket(AVPacket *packet);
     int seek(int stream, int64_t least, int64_t target, int64_t most);
+    // After a read: whether the reading is past the link of the pictures read before, in a chained Ogg file (no
+    // picture of the link being read was read yet, or it waits for the next link to be found).
+    bool pastPictures() const;
     // Reads and seeks by byte under the same lock.
     PacketReader &reader() { return m_reader; }
     // Where the format allows discontinuities, the parts of the timeline of the program played.

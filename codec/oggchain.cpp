@@ -250,6 +250,7 @@ bool OggChain::enter(size_t link)
     m_link = link;
     m_entered = true;
     m_linkVideo = m_linkSound = -1;
+    m_picturesRead = false;
     m_nextSound = m_links[link].origin;
     m_nextVideo = INT64_MIN;
     m_bytes.link = m_links[link];
@@ -275,9 +276,10 @@ int OggChain::playAlso(AVFormatContext *context, AVMediaType type)
     const AVStream *&played = pictures ? m_video : m_sound;
     size_t &looked = pictures ? m_lookedForPictures : m_lookedForSound;
     catchUp();
-    // The links whose end is found; each opened by a demuxer of its own, the link being read left as it is.
-    const size_t found = m_links.size() - (m_walking ? 1 : 0);
-    for (; looked < found && !played; ++looked) {
+    // Each link found opened by a demuxer of its own, the link being read left as it is; the link being walked on its
+    // pages walked, looked at again while its headers are still to be walked.
+    const size_t whole = m_links.size() - (m_walking ? 1 : 0);
+    for (; looked < m_links.size() && !played; ++looked) {
         if (!(pictures ? m_links[looked].pictures : m_links[looked].sound))
             continue;
         LinkBytes bytes{m_file, m_links[looked]};
@@ -285,6 +287,8 @@ int OggChain::playAlso(AVFormatContext *context, AVMediaType type)
         FormatContextPtr link;
         const auto [video, sound] = openLink(bytes, io, link, m_abort);
         const int stream = pictures ? video : sound;
+        if (stream < 0 && looked >= whole)
+            break;
         if (stream < 0)
             continue;
         const AVStream *from = link->streams[stream];
@@ -347,6 +351,7 @@ int OggChain::read(AVPacket *packet)
             av_packet_unref(packet);
             continue;
         }
+        m_picturesRead = m_picturesRead || video;
         const AVStream *from = m_context->streams[packet->stream_index];
         const AVStream *to = video ? m_video : m_sound;
         const OggLink &link = m_links[m_link];

@@ -44,6 +44,8 @@ public:
     int playAlso(AVFormatContext *context, AVMediaType type);
     // AVERROR(EAGAIN) where the walk has not yet found what comes next.
     int read(AVPacket *packet);
+    // Whether no picture of the link being read was read yet, or none is entered (the next is still to be found).
+    bool pastPictures() const { return !m_entered || !m_picturesRead; }
     // To micros on the timeline: to the link it lies in, and there at or before it. AVERROR(EAGAIN) for a time past
     // the links found while the walk goes on.
     int seek(int64_t micros);
@@ -112,6 +114,8 @@ private:
     FormatContextPtr m_context;
     int m_linkVideo = -1;
     int m_linkSound = -1;
+    // A picture of the link entered was read.
+    bool m_picturesRead = false;
     BufferRefPtr m_videoParameters;
     BufferRefPtr m_soundParameters;
     // Where the link's next packet of each stream plays, for a packet whose stamp is false; INT64_MIN: unknown.

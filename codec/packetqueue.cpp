@@ -4,24 +4,34 @@
 
 namespace rq {
 
-void PacketQueue::put(PacketPtr packet, int serial)
+void PacketQueue::add(Entry entry)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_aborted || serial != m_serial)
+        if (m_aborted || entry.serial != m_serial)
             return;
-        if (packet) {
-            m_bytes += packet->size;
-            m_duration += packet->duration;
+        if (entry.packet) {
+            m_bytes += entry.packet->size;
+            m_duration += entry.packet->duration;
         }
-        m_entries.push_back({std::move(packet), serial});
+        m_entries.push_back(std::move(entry));
     }
     m_cond.notify_one();
 }
 
+void PacketQueue::put(PacketPtr packet, int serial)
+{
+    add({std::move(packet), serial});
+}
+
 void PacketQueue::putEnd(int serial)
 {
-    put(PacketPtr(), serial);
+    add({PacketPtr(), serial});
+}
+
+void PacketQueue::putDrain(int serial)
+{
+    add({PacketPtr(), serial, true});
 }
 
 void PacketQueue::setRefillBelow(int count, int64_t duration)
@@ -31,16 +41,18 @@ void PacketQueue::setRefillBelow(int count, int64_t duration)
     m_refillDuration = duration;
 }
 
-bool PacketQueue::get(Entry &entry)
+bool PacketQueue::get(Entry &entry, int holds)
 {
     bool refill = false;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = holds;
         m_cond.wait(lock, [this] { return m_aborted || !m_entries.empty(); });
         if (m_aborted)
             return false;
         entry = std::move(m_entries.front());
         m_entries.pop_front();
+        m_held = entry.serial;
         if (entry.packet) {
             m_bytes -= entry.packet->size;
             m_duration -= entry.packet->duration;
@@ -80,6 +92,12 @@ int PacketQueue::count() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return int(m_entries.size());
+}
+
+bool PacketQueue::idle() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.empty() && m_held != m_serial;
 }
 
 int64_t PacketQueue::bytes() const

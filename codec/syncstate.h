@@ -70,6 +70,22 @@ public:
         return m_readSerial == serial && m_readTo > seconds && (m_scanSerial != serial || m_scanned);
     }
 
+    // How far the pictures decoded of a serial reach (seconds): the sound, run out while the input waits, holds the
+    // clock there rather than at its own end. -infinity before the first.
+    void setPicturesTo(int serial, double seconds)
+    {
+        std::lock_guard<std::mutex> lock(m_seekMutex);
+        if (m_picturesSerial != serial || seconds > m_picturesTo) {
+            m_picturesSerial = serial;
+            m_picturesTo = seconds;
+        }
+    }
+    double picturesTo(int serial) const
+    {
+        std::lock_guard<std::mutex> lock(m_seekMutex);
+        return m_picturesSerial == serial ? m_picturesTo : -std::numeric_limits<double>::infinity();
+    }
+
     MediaClock clock;
     std::atomic<int> serial{0};
     std::atomic<bool> paused{true};
@@ -83,8 +99,9 @@ public:
     // The reader can read nothing yet, nor seek where it is asked: the part of the medium it needs is still being
     // found (a link of a chained Ogg file not walked yet). A clock waiting for the sound waits for it however long.
     std::atomic<bool> inputWaits{false};
-    // The reader reads nothing more for now (its queues are full, or the input waits) and left no picture to decode:
-    // none comes until the sound moves on, and a clock held for its picture runs on without it.
+    // The reader reads nothing more for now (its queues are full, or the input waits) and left no picture to decode,
+    // nor, while the input waits, one held back in the decoder: none comes until the sound moves on, and a clock held
+    // for its picture runs on without it.
     std::atomic<bool> picturesStalled{false};
     // Audio older than this position (seconds) is skipped, after pictures were stepped while paused.
     std::atomic<double> audioSkipUntil{-1};
@@ -120,6 +137,8 @@ private:
     double m_readTo = 0;
     int m_scanSerial = -1;
     bool m_scanned = false;
+    int m_picturesSerial = -1;
+    double m_picturesTo = 0;
 };
 
 }

@@ -124,7 +124,13 @@ bool VideoDecoder::push(FrameQueue::Entry entry)
     if (m_converter.convertsToYuv(entry.frame.get()))
         if (FramePtr yuv = m_converter.toYuv(entry.frame.get()))
             entry.frame = std::move(yuv);
-    return m_frames.push(std::move(entry));
+    // Told once queued: a clock that runs no further than the pictures decoded leaves none of them late.
+    const int serial = entry.serial;
+    const double end = entry.pts + entry.duration;
+    if (!m_frames.push(std::move(entry)))
+        return false;
+    m_sync.setPicturesTo(serial, end);
+    return true;
 }
 
 double VideoDecoder::behind(const FrameQueue::Entry &entry) const
@@ -136,6 +142,11 @@ double VideoDecoder::behind(const FrameQueue::Entry &entry) const
 
 bool VideoDecoder::deliverEnd(int serial)
 {
+    return deliverHeld(serial) && Decoder::deliverEnd(serial);
+}
+
+bool VideoDecoder::deliverHeld(int serial)
+{
     m_pictures.clear();
     passHeldRaw();
     m_deinterlacer.finish(m_pictures);
@@ -144,7 +155,7 @@ bool VideoDecoder::deliverEnd(int serial)
     if (!m_delivered && m_held.frame && !push(std::move(m_held)))
         return false;
     m_delivered = true;
-    return Decoder::deliverEnd(serial);
+    return true;
 }
 
 }

@@ -28,6 +28,7 @@ public:
 protected:
     bool deliver(FramePtr frame, int serial) override;
     bool deliverEnd(int serial) override;
+    bool deliverHeld(int serial) override;
     void beginSerial(int serial) override;
 
 private:

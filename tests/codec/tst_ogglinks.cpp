@@ -247,6 +247,35 @@ QString seekHolds(uint64_t player, double to)
     return wrong;
 }
 
+// Follows the position of a player playing on to the end of the links found, `found` seconds, until it stands there,
+// and for a second and a half more; what was wrong, empty when it came there running neither back nor past it. last:
+// where it stood before, then the position read last. look, if any, runs after each read.
+QString holdsAtTheLinksFound(uint64_t player, double found, double &last, const std::function<void()> &look = nullptr)
+{
+    QString wrong;
+    const auto position = [&] {
+        const double at = codecGetCurrentTime(player) / 1e6;
+        if (wrong.isEmpty() && at < last)
+            wrong = QStringLiteral("went back from %1 s to %2 s").arg(last).arg(at);
+        if (wrong.isEmpty() && at > found + 0.1)
+            wrong = QStringLiteral("at %1 s, past the %2 s found").arg(at).arg(found);
+        last = at;
+        if (look)
+            look();
+        return at;
+    };
+    const auto there = [&](double at) { return !wrong.isEmpty() || at >= found - 0.05; };
+    if (!there(waitForValue(position, there, 30000)))
+        return QStringLiteral("stood at %1 s, short of the %2 s found").arg(last).arg(found);
+    QElapsedTimer held;
+    held.start();
+    while (wrong.isEmpty() && held.elapsed() < 1500) {
+        position();
+        QTest::qWait(10);
+    }
+    return wrong;
+}
+
 // The player's length once it is as wanted, or the last one read: it grows as the player finds the links.
 template <typename Wanted>
 double lengthFound(uint64_t player, Wanted wanted)
@@ -400,6 +429,9 @@ private slots:
     void playHoldsAtTheEndOfTheLinksFound();
     void linkOfPicturesAloneIsSilent_data();
     void linkOfPicturesAloneIsSilent();
+    void linkOfPicturesAlonePlaysToTheLinksFound_data();
+    void linkOfPicturesAlonePlaysToTheLinksFound();
+    void picturesKeptInTheDecoderAtALinksEndAreShown();
 
 private:
     // A chain made at test time (see made()): its path, and the lengths ffprobe reads of its links alone.
@@ -426,8 +458,11 @@ private:
 // ("vorbispictures.ogg") or Opus ("opuspictures.ogg") and 2 s of an 880 Hz tone in FLAC. Forty links of 2 s of FLAC of
 // a tone in loud noise, 48 kHz stereo, 440 and 880 Hz in turn, some 10 MB, with 2 s of pictures (Theora) each
 // ("fortyflac.ogg") or in the first alone ("fortyflacpicturesfirst.ogg"); four hundred such, 78 MB
-// ("fourhundredflacpicturesfirst.ogg"). Made at the first call;
-// no links when ffmpeg could not make them.
+// ("fourhundredflacpicturesfirst.ogg"). Before 61.44 s of FLAC of an 880 Hz tone in loud noise: 2 s of a 440 Hz tone
+// (Vorbis), then 4 s of pictures alone that show their numbers (Theora, see NumberedPictures), 0 to 99, in noise that
+// takes their link past the file's first mebibyte ("soundpictureslonglink.ogg"); 2 s of such pictures, 0 to 49, without
+// the noise, with a 440 Hz tone ("numberedsoundlonglink.ogg"). Made at the first call; no links when ffmpeg could not
+// make them.
 TestOggLinks::Made TestOggLinks::made(const QString &name)
 {
     if (m_chains.contains(name))
@@ -501,6 +536,27 @@ TestOggLinks::Made TestOggLinks::made(const QString &name)
     } else if (name == QLatin1String("vorbislinks.ogg")) {
         for (int i = 0; i < 4; ++i)
             links << OggChainMaker::noisyVorbis(folder, i % 2 ? 880 : 440, 20);
+    } else if (name.endsWith(QLatin1String("longlink.ogg"))) {
+        const QString numbered =
+            QStringLiteral("color=black:size=160x120:rate=25:duration=%1,format=yuv420p,geq=lum='if(bitand(N\\,pow(2"
+                           "\\,floor(X*4/W)+4*floor(Y*4/H)))\\,235\\,16)':cb=128:cr=128");
+        const QStringList theora{QStringLiteral("-c:v"), QStringLiteral("libtheora"), QStringLiteral("-q:v"),
+                                 QStringLiteral("10")};
+        const QString longLink = OggChainMaker::link(folder, 880, 0, 4);
+        if (name.startsWith(QLatin1String("sound")))
+            links = QStringList{tone(QStringLiteral("first.ogg"), 440, QStringLiteral("libvorbis")),
+                                OggChainMaker::file(folder, QStringLiteral("numbered.ogg"),
+                                                    lavfi(numbered.arg(4) + QStringLiteral(",noise=alls=40:allf=t"))
+                                                        + theora),
+                                longLink};
+        else
+            links = QStringList{OggChainMaker::file(folder, QStringLiteral("numberedsound.ogg"),
+                                                    lavfi(numbered.arg(2))
+                                                        + lavfi(QStringLiteral("sine=frequency=440:duration=2"))
+                                                        + theora
+                                                        + QStringList{QStringLiteral("-c:a"),
+                                                                      QStringLiteral("libvorbis")}),
+                                longLink};
     } else if (name.endsWith(QLatin1String("pictures.ogg"))) {
         const bool opus = name.startsWith(QLatin1String("opus"));
         links = QStringList{tone(QStringLiteral("first.ogg"), 440, opus ? QStringLiteral("libopus")
@@ -554,6 +610,8 @@ void TestOggLinks::init()
 
 void TestOggLinks::cleanup()
 {
+    // The decoders' threads as they were.
+    codecSetGlobalOption(1, 1);
     // The player's walk, which the close waits for, reads on.
     walkGate().open();
     endPlayer(m_player);
@@ -1631,25 +1689,8 @@ void TestOggLinks::playHoldsAtTheEndOfTheLinksFound()
     const double from = found - 1.5;
     QVERIFY(codecSeek(m_player, uint64_t(from * 1e6)));
     QVERIFY(codecPlay(m_player));
-    QString wrong;
     double last = from;
-    const auto position = [&] {
-        const double at = codecGetCurrentTime(m_player) / 1e6;
-        if (wrong.isEmpty() && at < last)
-            wrong = QStringLiteral("went back from %1 s to %2 s").arg(last).arg(at);
-        if (wrong.isEmpty() && at > found + 0.1)
-            wrong = QStringLiteral("at %1 s, past the %2 s found").arg(at).arg(found);
-        last = at;
-        return at;
-    };
-    const auto there = [&](double at) { return !wrong.isEmpty() || at >= found - 0.05; };
-    QVERIFY2(there(waitForValue(position, there, 30000)), qPrintable(QString::number(last)));
-    QElapsedTimer held;
-    held.start();
-    while (wrong.isEmpty() && held.elapsed() < 1500) {
-        position();
-        QTest::qWait(10);
-    }
+    const QString wrong = holdsAtTheLinksFound(m_player, found, last);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     walkGate().open();
     const QString heard = toneHeard(m_player, found + 0.1, found + 0.5, next);
@@ -1710,6 +1751,116 @@ void TestOggLinks::linkOfPicturesAloneIsSilent()
     QVERIFY2(silences.size() == 1 && silences.front() >= end - start - 0.004,
              qPrintable(QStringLiteral("%1 silences, the first of %2 s").arg(silences.size())
                             .arg(silences.empty() ? 0.0 : silences.front())));
+}
+
+void TestOggLinks::linkOfPicturesAlonePlaysToTheLinksFound_data()
+{
+    QTest::addColumn<double>("into");
+    // Seconds into the link of pictures alone played from.
+    QTest::newRow("from a second before the link") << -1.0;
+    QTest::newRow("from half a second into the link") << 0.5;
+}
+
+void TestOggLinks::linkOfPicturesAlonePlaysToTheLinksFound()
+{
+    // A tone, then a link of numbered pictures alone, the walk held within it (see made()): played from near that
+    // link, the position runs on in silence through the pictures found, shown in turn, to the end of the links found,
+    // and stands there on the last of them until the walk goes on; then the pictures run on to the next link, whose
+    // sound plays.
+    QFETCH(double, into);
+    const Made chain = made(QStringLiteral("soundpictureslonglink.ogg"));
+    QVERIFY2(chain.links.size() == 3, "ffmpeg made no chain");
+    NumberedPictures pictures;
+    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
+    // Walked anew, not taken from the walk of the row before.
+    QVERIFY(touched(chain.path));
+    walkGate().close(1);
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    const double found = codecGetDuration(m_player) / 1e6;
+    const double start = chain.links.at(0);
+    const double next = start + chain.links.at(1);
+    QVERIFY2(found > start + 1 && found < next - 0.5,
+             qPrintable(QStringLiteral("%1 s found, the pictures from %2 s to %3 s").arg(found).arg(start).arg(next)));
+    QCOMPARE(codecHasVideo(m_player), 1);
+    // In whole microseconds, as the position is read.
+    const double from = std::llround((start + into) * 1e6) / 1e6;
+    QVERIFY(codecSeek(m_player, uint64_t(std::llround(from * 1e6))));
+    // The picture the seek presents: the link's first, or the one on screen at its time.
+    const int first = std::max(0, int(std::floor(into / 0.04 + 1e-6)));
+    QCOMPARE(waitForValue([&] { return pictures.last(); }, [=](int shown) { return shown == first; }, 10000), first);
+    QVERIFY(codecPlay(m_player));
+    double last = from;
+    std::vector<Look> looks;
+    const QString wrong =
+        holdsAtTheLinksFound(m_player, found, last, [&] { looks.push_back({last, pictures.last(), Spectrum()}); });
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    int before = first;
+    for (const Look &look : looks) {
+        QVERIFY2(look.picture >= before, qPrintable(QStringLiteral("%1 after %2").arg(look.picture).arg(before)));
+        before = look.picture;
+        if (look.position < std::max(from, start) + 0.3 || look.position > found - 0.1)
+            continue;
+        const double shown = start + look.picture * 0.04;
+        QVERIFY2(qAbs(shown - look.position) <= 0.3,
+                 qPrintable(QStringLiteral("picture %1 at %2 s").arg(look.picture).arg(look.position)));
+    }
+    // The last picture found stays on screen: the walk found the pages up to its end.
+    const int lastFound = int(std::lround((found - start) / 0.04)) - 1;
+    QVERIFY2(qAbs(pictures.last() - lastFound) <= 1,
+             qPrintable(QStringLiteral("picture %1 at the %2 s found").arg(pictures.last()).arg(found)));
+    walkGate().open();
+    const QString heard = toneHeard(m_player, next + 0.1, next + 0.5, 880);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard));
+}
+
+void TestOggLinks::picturesKeptInTheDecoderAtALinksEndAreShown()
+{
+    // Numbered pictures with a tone, then a link of sound alone (see made()), the pictures decoded on eight frame
+    // threads, which keep pictures back until more packets come, the walk held in the second link: sought a little
+    // before the end of the first while playing, the pictures from there to its end are shown in turn, in time, and
+    // the sound of the second link plays on after them.
+    constexpr int kLastPicture = 49;
+    const Made chain = made(QStringLiteral("numberedsoundlonglink.ogg"));
+    QVERIFY2(chain.links.size() == 2, "ffmpeg made no chain");
+    codecSetGlobalOption(1, 8);
+    NumberedPictures pictures;
+    codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
+    walkGate().close(1);
+    QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    const double end = chain.links.at(0);
+    QVERIFY2(codecGetDuration(m_player) / 1e6 > end + 1,
+             qPrintable(QStringLiteral("%1 s found").arg(codecGetDuration(m_player) / 1e6)));
+    const double target = std::llround((end - 0.2) * 1e6) / 1e6;
+    // The picture on screen at the target.
+    const int first = int(std::floor(target / 0.04 + 1e-6));
+    QVERIFY(codecPlay(m_player));
+    const int before = pictures.count();
+    QVERIFY(codecSeek(m_player, uint64_t(std::llround(target * 1e6))));
+    const auto sinceTheSeek = [&] {
+        const std::vector<int> shown = pictures.since(before);
+        return std::vector<int>(std::find(shown.begin(), shown.end(), first), shown.end());
+    };
+    // Each picture read with the position on screen, up to the last.
+    std::vector<Look> looks;
+    const auto lastShown = [&] {
+        const std::vector<int> shown = sinceTheSeek();
+        looks.push_back({codecGetCurrentTime(m_player) / 1e6, shown.empty() ? -1 : shown.back(), Spectrum()});
+        return looks.back().picture;
+    };
+    QVERIFY2(waitForValue(lastShown, [](int shown) { return shown == kLastPicture; }, 10000) == kLastPicture,
+             qPrintable(QStringLiteral("picture %1 last shown, the position at %2 s")
+                            .arg(looks.back().picture)
+                            .arg(looks.back().position)));
+    const std::vector<int> shown = sinceTheSeek();
+    QVERIFY2(std::is_sorted(shown.begin(), shown.end()),
+             qPrintable(QStringLiteral("pictures %1 to %2").arg(shown.front()).arg(shown.back())));
+    for (const Look &look : looks)
+        QVERIFY2(look.picture < 0 || look.position < look.picture * 0.04 + 0.3,
+                 qPrintable(QStringLiteral("picture %1 at %2 s").arg(look.picture).arg(look.position)));
+    const QString heard = toneHeard(m_player, end + 0.1, end + 0.5, 880);
+    QVERIFY2(heard.isEmpty(), qPrintable(heard));
 }
 
 QTEST_GUILESS_MAIN(TestOggLinks)
