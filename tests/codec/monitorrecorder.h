@@ -8,16 +8,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 // Records what the default sink of a sound server plays, through its monitor, and stamps each sample with the
 // steady-clock time at which the server says the sink played it. The server's timing reports, asked for as the
-// sound comes, each say how far the monitor had got at a moment (its write index, with the source's latency and less
-// the sink's: negative for a monitor when the sink plays later than it hands over). A report may come a while after
-// that place was reached (PipeWire's pulse service answers with the place of its last graph cycle, up to a quantum
-// before), never before: the freshest reports around a sample, those that put the monitor furthest on for their
-// time, give its time. Finds where tones start after a silence. The server is the one PULSE_SERVER names.
+// sound comes, each say how far the monitor had got at a moment: its write index, with the source's latency and less
+// the sink's (negative for a monitor when the sink plays later than it hands over), and what the server holds back of
+// it. PulseAudio keeps back the part of a monitor's sound that its sink could still take back (more once a
+// short-latency stream ends and the sink's latency grows) and leaves it out of the reports: its own count of what
+// it holds, asked for around each report, is added, less the sound it holds unsent, which the write index counts. A
+// report may come a while after that place was reached (PipeWire's pulse service answers with the place of its last
+// graph cycle, up to a quantum before), never before: the freshest reports around a sample, those that put the monitor
+// furthest on for their time, give its time. Finds where tones start after a silence. The server is the one
+// PULSE_SERVER names.
 class MonitorRecorder
 {
 public:
@@ -46,7 +51,6 @@ public:
         if (m_stream) {
             pa_stream_set_state_callback(m_stream, &MonitorRecorder::signal, m_loop);
             pa_stream_set_read_callback(m_stream, &MonitorRecorder::readable, this);
-            pa_stream_set_latency_update_callback(m_stream, &MonitorRecorder::timingChanged, this);
             pa_buffer_attr attr{};
             attr.maxlength = uint32_t(-1);
             // 1024 samples, a desktop's PipeWire quantum: asking for less would make the server's cycles shorter
@@ -154,6 +158,10 @@ private:
 
     // The reports around a sample that weigh in its time, seconds either side.
     static constexpr double kAround = 0.5;
+    // Reports are asked for as the sound comes, at most this often (seconds): three questions each, which a sink at
+    // a short latency would otherwise bring hundreds of times a second, and the server would answer them late to
+    // the streams it plays.
+    static constexpr double kAskEvery = 0.02;
 
     struct Report {
         double at;    // steady-clock seconds
@@ -173,27 +181,67 @@ private:
             recorder->take(static_cast<const int16_t *>(data), bytes / 2);
             pa_stream_drop(stream);
         }
-        if (recorder->m_asked && pa_operation_get_state(recorder->m_asked) == PA_OPERATION_RUNNING)
+        const double now = seconds(Clock::now());
+        if ((recorder->m_asked && pa_operation_get_state(recorder->m_asked) == PA_OPERATION_RUNNING)
+            || now - recorder->m_askedAt < kAskEvery)
             return;
         if (recorder->m_asked)
             pa_operation_unref(recorder->m_asked);
-        recorder->m_asked = pa_stream_update_timing_info(stream, nullptr, nullptr);
+        recorder->m_asked = nullptr;
+        recorder->m_askedAt = now;
+        // What the server holds is asked for just before the timing and just after it: the answers come in that
+        // order, each taken a moment apart from the timing's.
+        recorder->m_timed = false;
+        recorder->m_heldBefore = 0;
+        if (pa_operation *before = pa_context_get_source_output_info(recorder->m_context, pa_stream_get_index(stream),
+                                                                     &MonitorRecorder::heldBefore, recorder))
+            pa_operation_unref(before);
+        if (pa_operation *timing = pa_stream_update_timing_info(stream, &MonitorRecorder::timed, recorder)) {
+            pa_operation_unref(timing);
+            recorder->m_asked = pa_context_get_source_output_info(recorder->m_context, pa_stream_get_index(stream),
+                                                                  &MonitorRecorder::heldAfter, recorder);
+        }
     }
 
-    static void timingChanged(pa_stream *stream, void *self)
+    static double held(const pa_source_output_info *info) { return info ? double(info->buffer_usec) / 1e6 : 0; }
+
+    // Each answer about the source output comes, then its end (or a failure alone, without one).
+    static void heldBefore(pa_context *, const pa_source_output_info *info, int end, void *self)
+    {
+        if (end <= 0)
+            static_cast<MonitorRecorder *>(self)->m_heldBefore = held(info);
+    }
+
+    static void timed(pa_stream *stream, int success, void *self)
     {
         auto *recorder = static_cast<MonitorRecorder *>(self);
         const pa_timing_info *timing = pa_stream_get_timing_info(stream);
-        if (!timing || timing->write_index_corrupt)
+        if (!success || !timing || timing->write_index_corrupt)
             return;
         // Stamped by the wall clock.
         const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         const double stamped = double(timing->timestamp.tv_sec) + double(timing->timestamp.tv_usec) / 1e6;
-        const double at = seconds(Clock::now()) - (wall - stamped);
-        const double reached = double(timing->write_index) / 2 / pa_stream_get_sample_spec(stream)->rate
-                               + (double(timing->source_usec) - double(timing->sink_usec)) / 1e6;
+        const double rate = pa_stream_get_sample_spec(stream)->rate;
+        recorder->m_timed = true;
+        recorder->m_timedAt = seconds(Clock::now()) - (wall - stamped);
+        recorder->m_timedReached = double(timing->write_index) / 2 / rate
+                                   + (double(timing->source_usec) - double(timing->sink_usec)) / 1e6;
+        // Of what the server holds, the sound it has not sent yet is in the write index already (all of it, when
+        // the read index is not known).
+        recorder->m_unsent = timing->read_index_corrupt ? std::numeric_limits<double>::infinity()
+                                                        : double(timing->write_index - timing->read_index) / 2 / rate;
+    }
+
+    // The lesser of the two answers around the timing holds none of the sound the server sent in between.
+    static void heldAfter(pa_context *, const pa_source_output_info *info, int end, void *self)
+    {
+        auto *recorder = static_cast<MonitorRecorder *>(self);
+        if (end > 0 || !recorder->m_timed)
+            return;
+        recorder->m_timed = false;
+        const double back = std::max(0.0, std::min(recorder->m_heldBefore, held(info)) - recorder->m_unsent);
         std::lock_guard<std::mutex> lock(recorder->m_mutex);
-        recorder->m_reports.push_back({at, reached - at});
+        recorder->m_reports.push_back({recorder->m_timedAt, recorder->m_timedReached + back - recorder->m_timedAt});
     }
 
     // Keeps the place of each loud sample that follows a quiet millisecond or more, and of the loud ones a
@@ -242,6 +290,14 @@ private:
     bool m_recording = false;
     unsigned m_rate = 48000;
     pa_operation *m_asked = nullptr;
+    double m_askedAt = 0;
+    // Seconds of the monitor's sound the server holds, by its answer before the timing; the timing's place and time,
+    // and the seconds of sound in it the server had not sent.
+    double m_heldBefore = 0;
+    bool m_timed = false;
+    double m_timedAt = 0;
+    double m_timedReached = 0;
+    double m_unsent = 0;
     mutable std::mutex m_mutex;
     int64_t m_read = 0;  // samples read
     std::vector<int64_t> m_loud;  // places of loud samples
