@@ -201,8 +201,12 @@ void tst_BarComesUp::notWhileAnotherProgramHasTheKeys()
     const QRect screen = window.screen()->geometry();
     const QRect beside(screen.right() - 60, screen.bottom() - 60, 50, 50);
     QVERIFY(!beside.intersects(area));
+    // The player has the keys first, then the other program takes them: the program has seen itself lose them.
     OtherXClient other;
+    other.focus(window.winId());
+    QVERIFY(QTest::qWaitForWindowActive(&window, Long));
     other.mapAndFocus(other.createWindow(beside));
+    QVERIFY(!waitForValue([&] { return window.isActiveWindow(); }, [](bool active) { return !active; }, Long));
 
     // Each move is looked at by the program's timers: two ticks of the hide timer after it (the first sees the pointer
     // moved, and the position timer, which would show the bar, ticks before the second).

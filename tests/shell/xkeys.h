@@ -47,7 +47,7 @@ public:
     void mapAndFocus(WId window)
     {
         xcb_map_window(m_connection, xcb_window_t(window));
-        focus(xcb_window_t(window));
+        focus(window);
     }
 
     // A window of this client over the area, not mapped yet: a window of another program.
@@ -65,6 +65,13 @@ public:
     // The keys follow the pointer again, as in a bare X session.
     void focusPointerRoot() { focus(XCB_INPUT_FOCUS_POINTER_ROOT); }
 
+    // The keys to a window, of this client or not, as a click gives them in a session without a manager.
+    void focus(WId window)
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window), XCB_CURRENT_TIME);
+        sync();
+    }
+
     // The server's current modifier and lock state.
     quint16 modifierState()
     {
@@ -76,12 +83,6 @@ public:
     }
 
 private:
-    void focus(xcb_window_t window)
-    {
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        sync();
-    }
-
     void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
     xcb_connection_t *m_connection;
