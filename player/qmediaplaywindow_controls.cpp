@@ -57,14 +57,15 @@ bool QMediaPlayWindow::pointerInside() const
 // One of the four windows is active, or a hidden window of the program holds the activation: a dialog
 // closed before the window manager mapped it, which some window managers focus all the same. Its keys
 // go to the main window, so the program is active. Without a window manager no window is ever made the
-// active one: the program is active unless another program holds the X input focus.
+// active one: the program is active unless another program holds the X input focus, also where Qt still
+// takes a hidden window for the active one (it may hear late that the focus went).
 bool QMediaPlayWindow::programActive() const
 {
     if (m_bPlayBtnActicate || m_bHistoryActicate || m_bHiddenBtnActicate || m_bMessageActicate)
         return true;
     const QWidget *active = QApplication::activeWindow();
     if (active && active->isHidden() && mainWindow()->isVisible())
-        return true;
+        return ZrWindowManager::running() || !ZrWindowManager::focusElsewhere();
     return !ZrWindowManager::running() && !ZrWindowManager::focusElsewhere();
 }
 

@@ -207,6 +207,7 @@ void tst_BarComesUp::notWhileAnotherProgramHasTheKeys()
     QVERIFY(QTest::qWaitForWindowActive(&window, Long));
     other.mapAndFocus(other.createWindow(beside));
     QVERIFY(!waitForValue([&] { return window.isActiveWindow(); }, [](bool active) { return !active; }, Long));
+    QVERIFY2(waitBar(bar, false), "the bar stayed up with the keys held by another program");
 
     // Each move is looked at by the program's timers: two ticks of the hide timer after it (the first sees the pointer
     // moved, and the position timer, which would show the bar, ticks before the second).
