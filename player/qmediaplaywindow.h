@@ -7,6 +7,7 @@
 #include "engine/qutilthread.h"
 #include "player/qmediaplaywindowflags.h"
 
+#include <QEvent>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -198,6 +199,7 @@ private:
     void showFloating(const QWidgetList &pieces);
     void hideControls();
     void mainWindowOnScreen();
+    void followCrossing(const QObject *watched, QEvent::Type type);
 
     Ui_QMediaPlayWindow *ui;
 
@@ -247,6 +249,10 @@ private:
     QPoint m_lastCursorPos;
     // Where hideTimer saw the pointer at its last tick.
     QPoint m_restCursorPos;
+    // A motion of the pointer over a window of the program came since hideTimer's last tick.
+    bool m_bPointerMoved = false;
+    // The pointer left the main window and has entered none of the program's windows since.
+    bool m_bPointerLeft = false;
     bool m_bOverPlayBtn = false;
     bool m_bMenuShown = false;
     bool m_bRestoreActivate = false;

@@ -4,6 +4,7 @@
 #include "engine/zrqplayobject.h"
 #include "player/playbtnwidget.h"
 #include "player/qmessageform.h"
+#include "player/zrwindowmanager.h"
 #include "player/zrwindowstack.h"
 #include "playlist/qhiddendlg.h"
 #include "services/qianyutil.h"
@@ -55,13 +56,17 @@ bool QMediaPlayWindow::pointerInside() const
 
 // One of the four windows is active, or a hidden window of the program holds the activation: a dialog
 // closed before the window manager mapped it, which some window managers focus all the same. Its keys
-// go to the main window, so the program is active.
+// go to the main window, so the program is active. Without a window manager no window is ever made the
+// active one: the program is active unless another program holds the X input focus, also where Qt still
+// takes a hidden window for the active one (it may hear late that the focus went).
 bool QMediaPlayWindow::programActive() const
 {
     if (m_bPlayBtnActicate || m_bHistoryActicate || m_bHiddenBtnActicate || m_bMessageActicate)
         return true;
     const QWidget *active = QApplication::activeWindow();
-    return active && active->isHidden() && mainWindow()->isVisible();
+    if (active && active->isHidden() && mainWindow()->isVisible())
+        return ZrWindowManager::running() || !ZrWindowManager::focusElsewhere();
+    return !ZrWindowManager::running() && !ZrWindowManager::focusElsewhere();
 }
 
 // The overlay stays away in full screen; the bar does not.
@@ -157,11 +162,12 @@ void QMediaPlayWindow::hideTimer()
     const QPoint cursor = QCursor::pos();
     const bool barUp = m_pPlayBtnWidget && m_pPlayBtnWidget->isVisible();
     const bool overlayUp = m_pHiddenDlg && m_pHiddenDlg->isVisible();
-    if (!barUp && !overlayUp && cursor == m_restCursorPos) {
+    if (!barUp && !overlayUp && cursor == m_restCursorPos && !m_bPointerMoved) {
         m_pPosTimer->stop();
         m_pHideTimer->stop();
     }
     m_restCursorPos = cursor;
+    m_bPointerMoved = false;
 }
 
 void QMediaPlayWindow::wakeControlTimers()
@@ -174,7 +180,7 @@ void QMediaPlayWindow::wakeControlTimers()
 }
 
 // Fifteen ticks with the pointer where posTimer last saw it, about three seconds, hide the
-// controls; any movement starts the count again.
+// controls; any movement starts the count again, also one that ends where it began.
 void QMediaPlayWindow::countDownToHide()
 {
     if (!pointerInside()) {
@@ -186,7 +192,7 @@ void QMediaPlayWindow::countDownToHide()
     NewMainWindowFlags::m_bMouseInMainWindow = true;
     if (m_bMenuShown || m_bOverPlayBtn)
         return;
-    if (QCursor::pos() != m_lastCursorPos) {
+    if (QCursor::pos() != m_lastCursorPos || m_bPointerMoved) {
         m_nHideCount = 15;
         bbbb = false;
         return;
@@ -377,9 +383,18 @@ bool QMediaPlayWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
+        // Qt passes on a move only where the position changed: one that came back to where a tick
+        // saw the pointer before has moved all the same.
+        if (event->spontaneous())
+            m_bPointerMoved = true;
+        wakeControlTimers();
+        break;
     case QEvent::Enter:
     case QEvent::Leave:
+        followCrossing(watched, event->type());
+        wakeControlTimers();
+        break;
+    case QEvent::MouseButtonPress:
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
         wakeControlTimers();
@@ -402,6 +417,25 @@ bool QMediaPlayWindow::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The pointer left the main window's native windows for none of the program's: one that enters them again
+// entered from outside and moved, though it may be back at the point it left (a warp, a touch screen), where
+// Qt tells of no move.
+void QMediaPlayWindow::followCrossing(const QObject *watched, QEvent::Type type)
+{
+    if (!watched->isWindowType())
+        return;
+    const QWindow *main = mainWindow()->windowHandle();
+    const auto *window = static_cast<const QWindow *>(watched);
+    const bool ofMain = main && (window == main || main->isAncestorOf(window));
+    if (type == QEvent::Leave) {
+        m_bPointerLeft = m_bPointerLeft || ofMain;
+        return;
+    }
+    if (ofMain && m_bPointerLeft)
+        m_bPointerMoved = true;
+    m_bPointerLeft = false;
 }
 
 void QMediaPlayWindow::posTimerWin()

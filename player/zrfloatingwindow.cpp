@@ -1,5 +1,7 @@
 #include "player/zrfloatingwindow.h"
 
+#include "player/zrwindowmanager.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QVector>
@@ -12,22 +14,13 @@
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 // The states the window manager reads as it maps the window; Qt adds its own to them as it maps it.
 void setStates(xcb_window_t window)
 {
     xcb_connection_t *connection = QX11Info::connection();
-    const QVector<xcb_atom_t> states{internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                     internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_STATE"),
+    const QVector<xcb_atom_t> states{ZrWindowManager::atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                     ZrWindowManager::atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, ZrWindowManager::atom("_NET_WM_STATE"),
                         XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.constData());
 }
 
@@ -36,8 +29,8 @@ void setStates(xcb_window_t window)
 void dropTakeFocus(xcb_window_t window)
 {
     xcb_connection_t *connection = QX11Info::connection();
-    const xcb_atom_t protocols = internAtom(connection, "WM_PROTOCOLS");
-    const xcb_atom_t takeFocus = internAtom(connection, "WM_TAKE_FOCUS");
+    const xcb_atom_t protocols = ZrWindowManager::atom("WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = ZrWindowManager::atom("WM_TAKE_FOCUS");
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, false, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
     if (!reply)

@@ -1,5 +1,5 @@
-# Sourced by the idle benches, $top set: their shared settings, a work folder and the cleanup, a display of
-# their own, the CPU time of a process, and a median line.
+# Sourced by the idle benches and the bar's, $top set: their shared settings, a work folder and the cleanup, a
+# display of their own, the CPU time of a process, and a median line.
 
 binary=${ZR_BUILD_DIR:-$top/build}/bin/ZRPlayer
 runs=${ZR_BENCH_RUNS:-5}

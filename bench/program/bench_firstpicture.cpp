@@ -3,6 +3,8 @@
 // class shows a colourful picture (the time from the start is the first picture), lets it play for the given
 // seconds from there or until it ends by itself, then ends it and prints the CPU seconds it used and its peak
 // resident memory.
+#include "../xbench.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -11,26 +13,12 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// Windows come and go while the tree is read; an error about one that went is no reason to stop.
-int ignoreError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-double now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 bool hasClass(Display *display, Window window, const char *wanted)
 {
@@ -115,8 +103,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    XSetErrorHandler(ignoreError);
-    const double start = now();
+    XSetErrorHandler(ignoreXError);
+    const double start = monotonicSeconds();
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
@@ -133,14 +121,14 @@ int main(int argc, char *argv[])
     const double limit = 120;
     while (!ended) {
         ended = wait4(pid, &status, WNOHANG, &usage) == pid;
-        const double elapsed = now() - start;
+        const double elapsed = monotonicSeconds() - start;
         if (ended)
             break;
         if (firstPicture < 0) {
             long area = 0;
             const Window window = findWindow(display, DefaultRootWindow(display), wanted, &area);
             if (window && showsPicture(display, window))
-                firstPicture = now() - start;
+                firstPicture = monotonicSeconds() - start;
             else if (elapsed > limit)
                 break;
         } else if (elapsed - firstPicture >= seconds) {

@@ -2,6 +2,7 @@
 // they follow the pointer and hide at rest, what keeps them hidden, the always-on-top mode and the
 // full-screen requests.
 #include "playwindowhost.h"
+#include "shell/xkeys.h"
 
 #include "engine/playmetatypes.h"
 #include "shell/newmainwindowflags.h"
@@ -256,6 +257,7 @@ void tst_QMediaPlayWindowControls::keptHidden_data()
     QTest::newRow("no window of the program is active") << false;
 }
 
+// With no window manager, as here, the program is inactive while a window of another program holds the keys.
 void tst_QMediaPlayWindowControls::keptHidden()
 {
     QFETCH(bool, dialogUp);
@@ -264,10 +266,13 @@ void tst_QMediaPlayWindowControls::keptHidden()
     settle(host, QPoint(1500, 1100), false);
     settle(host, at(400, 250), true);
 
-    if (dialogUp)
+    OtherXClient other;
+    if (dialogUp) {
         QMediaPlayWindow::m_bWindowShowTop = true;
-    else
+    } else {
         QMediaPlayWindow::setHistoryDlgActivate(false);
+        other.mapAndFocus(other.createWindow(QRect(1500, 0, 50, 50)));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!controlsShown(host), Long);
     pointTo(at(410, 260));
     QTRY_VERIFY_WITH_TIMEOUT(!controlsShown(host), Long);
@@ -296,8 +301,10 @@ void tst_QMediaPlayWindowControls::hiddenWindowHoldsTheActivation()
     QMediaPlayWindow::setHistoryDlgActivate(false);
     settle(host, at(400, 250), true);
 
-    // The program loses the activation: the controls go, though the pointer never rests.
+    // The program loses the activation to another program: the controls go, though the pointer never rests.
     QApplication::setActiveWindow(nullptr);
+    OtherXClient other;
+    other.mapAndFocus(other.createWindow(QRect(1500, 0, 50, 50)));
     int step = 0;
     const auto moving = [&] {
         QCursor::setPos(at(300 + ++step % 400, 250));

@@ -5,6 +5,7 @@
 #include "shell/qglobalshortcut.h"
 #include "xtool.h"
 
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
@@ -46,6 +47,27 @@ public:
     void mapAndFocus(WId window)
     {
         xcb_map_window(m_connection, xcb_window_t(window));
+        focus(window);
+    }
+
+    // A window of this client over the area, not mapped yet: a window of another program.
+    WId createWindow(const QRect &area)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const uint32_t white = screen->white_pixel;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, &white);
+        return WId(window);
+    }
+
+    // The keys follow the pointer again, as in a bare X session.
+    void focusPointerRoot() { focus(XCB_INPUT_FOCUS_POINTER_ROOT); }
+
+    // The keys to a window, of this client or not, as a click gives them in a session without a manager.
+    void focus(WId window)
+    {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window), XCB_CURRENT_TIME);
         sync();
     }
