@@ -136,8 +136,10 @@ void QMediaPlayWindow::posTimer()
         return;
     setCursor(Qt::ArrowCursor);
     if (!programActive()) {
+        // A dialog over the player took the activation: it goes back to the main window. Without a window
+        // manager the X focus alone tells the activity, and another program holds it.
         if (m_bRestoreActivate) {
-            m_bHistoryActicate = true;
+            m_bHistoryActicate = ZrWindowManager::running();
             m_bRestoreActivate = false;
         }
         hideControls();
