@@ -54,19 +54,20 @@ bool QMediaPlayWindow::pointerInside() const
     return ZrWindowStack::atPointer(playerWindows());
 }
 
-// One of the four windows is active, or a hidden window of the program holds the activation: a dialog
-// closed before the window manager mapped it, which some window managers focus all the same. Its keys
-// go to the main window, so the program is active. Without a window manager no window is ever made the
-// active one: the program is active unless another program holds the X input focus, also where Qt still
-// takes a hidden window for the active one (it may hear late that the focus went).
+// Without a window manager no window is ever made the active one, and Qt's idea of the active window
+// may be stale (a modal dialog's focus relayed and given back after another program took the keys):
+// the X input focus alone tells, and the program is active unless another program holds it. With a
+// manager, one of the four windows is active, or a hidden window of the program holds the activation:
+// a dialog closed before the window manager mapped it, which some window managers focus all the same.
+// Its keys go to the main window, so the program is active.
 bool QMediaPlayWindow::programActive() const
 {
+    if (!ZrWindowManager::running())
+        return !ZrWindowManager::focusElsewhere();
     if (m_bPlayBtnActicate || m_bHistoryActicate || m_bHiddenBtnActicate || m_bMessageActicate)
         return true;
     const QWidget *active = QApplication::activeWindow();
-    if (active && active->isHidden() && mainWindow()->isVisible())
-        return ZrWindowManager::running() || !ZrWindowManager::focusElsewhere();
-    return !ZrWindowManager::running() && !ZrWindowManager::focusElsewhere();
+    return active && active->isHidden() && mainWindow()->isVisible();
 }
 
 // The overlay stays away in full screen; the bar does not.

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -71,6 +72,19 @@ void settle(const Host &host, const QPoint &global, bool inside)
     pointTo(global);
     QTRY_COMPARE_WITH_TIMEOUT(NewMainWindowFlags::m_bMouseInMainWindow, inside, Long);
     QTRY_COMPARE_WITH_TIMEOUT(controlsShown(host), inside, Long);
+}
+
+// Until the program's timers have looked at the pointer where it is now: two ticks of the hide timer
+// (the first sees the move, the position timer, which would show the controls, ticks before the second).
+bool looked(const Host &host)
+{
+    for (QTimer *timer : host.window->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->interval() == 200) {
+            QSignalSpy ticks(timer, &QTimer::timeout);
+            return QTest::qWaitFor([&] { return ticks.count() >= 2; }, Long);
+        }
+    }
+    return false;
 }
 
 // Windows of another program over an area of the screen, on a connection of their own: each lives a
@@ -252,35 +266,42 @@ void tst_QMediaPlayWindowControls::edges()
 
 void tst_QMediaPlayWindowControls::keptHidden_data()
 {
-    QTest::addColumn<bool>("dialogUp");
-    QTest::newRow("a dialog of the program is up") << true;
-    QTest::newRow("no window of the program is active") << false;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a dialog of the program is up") << "dialog";
+    QTest::newRow("no window of the program is active") << "other program";
+    // Qt may take the main window for the active one after another program took the keys (a modal
+    // dialog it relayed the focus to went): the X focus tells.
+    QTest::newRow("Qt still takes the main window for active") << "other program, unheard";
 }
 
 // With no window manager, as here, the program is inactive while a window of another program holds the keys.
 void tst_QMediaPlayWindowControls::keptHidden()
 {
-    QFETCH(bool, dialogUp);
+    QFETCH(QString, cause);
     Host host;
     host.show();
     settle(host, QPoint(1500, 1100), false);
     settle(host, at(400, 250), true);
 
     OtherXClient other;
-    if (dialogUp) {
+    if (cause == "dialog") {
         QMediaPlayWindow::m_bWindowShowTop = true;
     } else {
-        QMediaPlayWindow::setHistoryDlgActivate(false);
+        if (cause == "other program")
+            QMediaPlayWindow::setHistoryDlgActivate(false);
         other.mapAndFocus(other.createWindow(QRect(1500, 0, 50, 50)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!controlsShown(host), Long);
     pointTo(at(410, 260));
-    QTRY_VERIFY_WITH_TIMEOUT(!controlsShown(host), Long);
+    QVERIFY(looked(host));
+    QVERIFY(!controlsShown(host));
 
-    if (dialogUp)
+    if (cause == "dialog") {
         QMediaPlayWindow::m_bWindowShowTop = false;
-    else
+    } else {
         QMediaPlayWindow::setHistoryDlgActivate(true);
+        other.focusPointerRoot();
+    }
     pointTo(at(420, 270));
     QTRY_VERIFY_WITH_TIMEOUT(controlsShown(host), Long);
 }
