@@ -2484,7 +2484,7 @@ void TestPlayer::clockFollowsTheServersCycle_data()
 
 // A server's graph cycle changes while a stream plays (PipeWire's quantum: a client that asked for a short latency
 // comes or goes, a quantum is forced or let go of). Its reports are a cycle behind what is heard, and the place
-// heard jumps by the change of the cycle: from 2 s after the change on, the pictures meet their sound again. A clock
+// heard jumps by the change of the cycle: from 1 s after the change on, the pictures meet their sound again. A clock
 // that took the cycle of the start, or the least one seen, back from the reports ran 15-21 ms ahead of the sound for
 // as long as the stream played once the cycle grew. Numbered pictures and tones (ToneClock), the earliest quarter of
 // each second's pictures for 5 s (a busy machine hands pictures late, never early), by their median: a sink that
@@ -2549,7 +2549,7 @@ void TestPlayer::clockFollowsTheServersCycle()
     }
     // A busy machine may leave a second with too few pictures between two tones heard: the watch goes on a second
     // at a time until four are measured, as far as the clip lets it.
-    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 2;
+    const double from = MonitorRecorder::seconds(MonitorRecorder::Clock::now()) + 1;
     QString lows;
     std::vector<double> early;
     for (double to = from + 5; early.size() < 4 && to <= from + 10; ++to) {
