@@ -8,8 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <thread>
 
 namespace rq {
+
+// Once no one holds it, the walk stops.
+struct OggLinkWalk::Holder {
+    std::shared_ptr<OggLinkWalk> walk;
+    ~Holder() { walk->m_stop = true; }
+};
 
 namespace {
 
@@ -55,59 +62,70 @@ std::shared_ptr<OggLinkWalk> OggLinkWalk::of(const std::string &path)
         walk->m_found.all = true;
         return walk;
     }
-    walks.walks.emplace_back(*identity, walk);
-    walk->start();
-    return walk;
+    std::shared_ptr<OggLinkWalk> shared = held(walk);
+    walks.walks.emplace_back(*identity, shared);
+    start(walk);
+    return shared;
 }
 
-void OggLinkWalk::start()
+std::shared_ptr<OggLinkWalk> OggLinkWalk::held(const std::shared_ptr<OggLinkWalk> &walk)
 {
-    m_thread = std::thread([this] {
-        const int file = m_file;
-        const OggBytes read = [this, file](int64_t byte, unsigned char *data, int size) {
-            const auto began = std::chrono::steady_clock::now();
-            ssize_t got;
-            do
-                got = ::pread(file, data, size_t(size), byte);
-            while (got < 0 && errno == EINTR);
-            m_readNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
-                               .count();
-            return got > 0 ? int(got) : 0;
-        };
-        std::vector<OggLink> links;
-        // Nothing may leave the thread: a failure (no memory) ends the walk with what it found.
-        try {
-            findOggLinks(read, m_identity.size,
-                         [&](const OggLink &found) {
-                             links.push_back(found);
-                             if (!found.clocked)
-                                 OggChain::clock(file, links.back(), &m_stop);
-                             const bool last = links.back().end >= m_identity.size;
-                             // Kept before anyone hears of the last link, and may let the walk go; not when the
-                             // file changed while it was walked.
-                             if (last && !m_stop && OggLinkCache::identify(m_identity.path, file) == m_identity)
-                                 OggLinkCache::instance().keep(m_identity, links);
-                             add(links.back(), last);
-                             tell();
-                         },
-                         [this](const OggLink &link) {
-                             walking(link);
-                             tell();
-                         },
-                         &m_stop);
-        } catch (const std::exception &) {
-        }
-        // Whoever waits for the links waits no longer.
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_found.all)
-                return;
-            m_walking.reset();
-            m_found.all = true;
-            m_grown.notify_all();
-        }
-        tell();
-    });
+    auto holder = std::make_shared<Holder>();
+    holder->walk = walk;
+    return std::shared_ptr<OggLinkWalk>(holder, walk.get());
+}
+
+void OggLinkWalk::start(const std::shared_ptr<OggLinkWalk> &walk)
+{
+    std::thread([walk] { walk->walkThrough(); }).detach();
+}
+
+void OggLinkWalk::walkThrough()
+{
+    const int file = m_file;
+    const OggBytes read = [this, file](int64_t byte, unsigned char *data, int size) {
+        const auto began = std::chrono::steady_clock::now();
+        ssize_t got;
+        do
+            got = ::pread(file, data, size_t(size), byte);
+        while (got < 0 && errno == EINTR);
+        m_readNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+                           .count();
+        return got > 0 ? int(got) : 0;
+    };
+    std::vector<OggLink> links;
+    // Nothing may leave the thread: a failure (no memory) ends the walk with what it found.
+    try {
+        findOggLinks(read, m_identity.size,
+                     [&](const OggLink &found) {
+                         links.push_back(found);
+                         if (!found.clocked)
+                             OggChain::clock(file, links.back(), &m_stop);
+                         const bool last = links.back().end >= m_identity.size;
+                         // Kept before anyone hears of the last link, and may let the walk go; not when the
+                         // file changed while it was walked.
+                         if (last && !m_stop && OggLinkCache::identify(m_identity.path, file) == m_identity)
+                             OggLinkCache::instance().keep(m_identity, links);
+                         add(links.back(), last);
+                         tell();
+                     },
+                     [this](const OggLink &link) {
+                         walking(link);
+                         tell();
+                     },
+                     &m_stop);
+    } catch (const std::exception &) {
+    }
+    // Whoever waits for the links waits no longer.
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_found.all)
+            return;
+        m_walking.reset();
+        m_found.all = true;
+        m_grown.notify_all();
+    }
+    tell();
 }
 
 void OggLinkWalk::tell()
@@ -119,9 +137,6 @@ void OggLinkWalk::tell()
 
 OggLinkWalk::~OggLinkWalk()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
     if (m_file >= 0)
         ::close(m_file);
 }

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace rq {
@@ -23,7 +22,8 @@ namespace rq {
 // pages on a thread of its own, which tells of each link as soon as its end is found and keeps them all once it has
 // found them. One walk of a file runs at a time, shared by every player and probe that asks for the file meanwhile,
 // so that a player opening a long chain neither waits for the walk nor stops its window while it runs, and a prober
-// and a player of the same file do not walk it twice. It stops once no one holds it.
+// and a player of the same file do not walk it twice. It stops once no one holds it: no one waits for its read under
+// way (a slow share may take long), its thread ends after it and closes the file.
 class OggLinkWalk
 {
 public:
@@ -38,7 +38,7 @@ public:
     // The walk of the file at path as it is now: its kept links, all found at once, the walk running through it, or
     // one started; all found and none when it cannot be read.
     static std::shared_ptr<OggLinkWalk> of(const std::string &path);
-    // Stops the walk, and closes the file.
+    // Closes the file.
     ~OggLinkWalk();
     OggLinkWalk(const OggLinkWalk &) = delete;
     OggLinkWalk &operator=(const OggLinkWalk &) = delete;
@@ -67,9 +67,16 @@ public:
     void forget(uint64_t listener);
 
 private:
+    // Whoever holds a walk holds it through this, and the walk's thread holds the walk itself until it ends.
+    struct Holder;
+
     OggLinkWalk() = default;
-    // Walks through the file on the walk's thread.
-    void start();
+    // The walk as those who ask for it hold it.
+    static std::shared_ptr<OggLinkWalk> held(const std::shared_ptr<OggLinkWalk> &walk);
+    // Walks through the file on a thread of its own, which holds the walk until it ends.
+    static void start(const std::shared_ptr<OggLinkWalk> &walk);
+    // The walk's thread: through the pages to the file's end, or until a stop.
+    void walkThrough();
     // Takes a link found; last: it ends the file.
     void add(const OggLink &link, bool last);
     // Takes the link being walked as far as it is walked.
@@ -94,7 +101,6 @@ private:
     std::mutex m_telling;
     std::vector<std::pair<uint64_t, std::function<void(const OggLinkWalk &)>>> m_listeners;
     uint64_t m_lastListener = 0;
-    std::thread m_thread;
 };
 
 }

@@ -7,6 +7,7 @@
 #include "spectrumblock.h"
 #include "waitforvalue.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -368,6 +369,17 @@ bool touched(const QString &path)
     return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
 }
 
+// How many of this process's descriptors are open on the file.
+int openOn(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QStringList names = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : names)
+        count += QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + name) == file;
+    return count;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -415,6 +427,8 @@ private slots:
     void linkWithoutAnEndPageIsAsLongAsItsPages();
     void playStartsWhileTheWalkIsHeld_data();
     void playStartsWhileTheWalkIsHeld();
+    void closeWaitsForNoRead_data();
+    void closeWaitsForNoRead();
     void linkThatDoesNotDecodeLeavesItsKindToTheNext_data();
     void linkThatDoesNotDecodeLeavesItsKindToTheNext();
     void laterLinksKindPlaysWithoutAProbe_data();
@@ -1404,6 +1418,45 @@ void TestOggLinks::playStartsWhileTheWalkIsHeld()
     walkGate().open();
     const double length = lengthFound(m_player, [=](double length) { return qAbs(length - sum) <= 0.05; });
     QVERIFY2(qAbs(length - sum) <= 0.05, qPrintable(QStringLiteral("%1 s of %2 s").arg(length).arg(sum)));
+}
+
+void TestOggLinks::closeWaitsForNoRead_data()
+{
+    QTest::addColumn<bool>("player");
+    QTest::newRow("a player") << true;
+    QTest::newRow("a probe") << false;
+}
+
+void TestOggLinks::closeWaitsForNoRead()
+{
+    // As on a slow share: the walk's read under way takes long (held at the gate). The close of the player or the
+    // probe that opened the file returns without waiting for it; once the read ends, the walk ends too and lets the
+    // file go.
+    QFETCH(bool, player);
+    const Made chain = made(QStringLiteral("onelong.ogg"));
+    QVERIFY2(!chain.links.isEmpty(), "ffmpeg made no chain");
+    QVERIFY(touched(chain.path));
+    const QByteArray path = QFile::encodeName(chain.path);
+    walkGate().close(1);
+    uint64_t probe = 0;
+    if (player) {
+        QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
+    } else {
+        // As the program's window probes: for the pages walked so far.
+        probe = codecCreateProbe(-1);
+        codecProbeSetWaitForLength(probe, 0);
+        QVERIFY(codecProbeOpenFile(probe, path.constData()));
+    }
+    QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
+    if (player) {
+        codecClosePlayer(m_player);
+    } else {
+        codecCloseProbe(probe);
+        codecDestroyProbe(probe);
+    }
+    QVERIFY2(walkGate().holding(), "the close waited for the walk's read");
+    walkGate().open();
+    QCOMPARE(waitForValue([&] { return openOn(chain.path); }, [](int open) { return open == 0; }, 30000), 0);
 }
 
 void TestOggLinks::linkThatDoesNotDecodeLeavesItsKindToTheNext_data()
