@@ -36,9 +36,12 @@ void QMediaFileLoader::walkFolder(const QString &folder, QStringList &files) con
     }
 }
 
-void QMediaFileLoader::probeFiles(const QStringList &files, const Report &report, const Found &found) const
+void QMediaFileLoader::probeFiles(const QStringList &files, const Report &report, const Found &found,
+                                  bool playsFirst) const
 {
     const int count = files.size();
+    // The file played first is probed for the pages walked so far, the others whole.
+    bool wholeLength = !playsFirst;
     for (int i = 0; i < count; ++i) {
         // A short pause between files keeps the dialog responsive; the first file goes at once.
         if (i > 0)
@@ -53,8 +56,10 @@ void QMediaFileLoader::probeFiles(const QStringList &files, const Report &report
         if (info.exists() && !info.isFile() && !info.isDir())
             continue;
         PlayItemInfo item;
-        if (ZRHelper::getMediaInfo(path, &item))
+        if (ZRHelper::getMediaInfo(path, &item, wholeLength)) {
+            wholeLength = true;
             found(item);
+        }
     }
 }
 

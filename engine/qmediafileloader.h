@@ -32,7 +32,9 @@ public:
     QStringList collectFiles(const QList<QString> &paths) const;
     // Pauses 10 ms before each file, then reports it and probes it; a playable file goes to
     // found. Paths that are neither a regular file nor a folder are reported but never opened.
-    void probeFiles(const QStringList &files, const Report &report, const Found &found) const;
+    // playsFirst: the first file found is played at once, so its probe waits for no walk through
+    // its pages, its length growing as it plays; the others' lengths are whole.
+    void probeFiles(const QStringList &files, const Report &report, const Found &found, bool playsFirst = false) const;
 
     // A file dialog's name filter with the upper-case twin of every pattern: name filters match
     // case-sensitively here, and "MOVIE.MP4" must show beside "movie.mp4".

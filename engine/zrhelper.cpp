@@ -17,10 +17,11 @@ const char *const kDiscExtensions[] = {"iso", "img", "mdf", "dvd", "bin", "nrg"}
 class ScopedProbe
 {
 public:
-    // The main thread waits for no walk through a long file: the probe's length then grows (see QMediaInfos).
-    ScopedProbe() : m_probe(codecCreateProbe(-1))
+    // The main thread waits for no walk through a long file, nor does the probe of a file about to play: the
+    // probe's length then grows (see QMediaInfos).
+    explicit ScopedProbe(bool wholeLength = true) : m_probe(codecCreateProbe(-1))
     {
-        if (qApp && QThread::currentThread() == qApp->thread())
+        if (!wholeLength || (qApp && QThread::currentThread() == qApp->thread()))
             codecProbeSetWaitForLength(m_probe, 0);
     }
     ~ScopedProbe()
@@ -101,11 +102,11 @@ QString twoDigits(unsigned long long value)
 
 }
 
-bool ZRHelper::getMediaInfo(QString path, PlayItemInfo *item)
+bool ZRHelper::getMediaInfo(QString path, PlayItemInfo *item, bool wholeLength)
 {
     if (!item)
         return false;
-    ScopedProbe probe;
+    ScopedProbe probe(wholeLength);
     bool disc = false;
     if (QFileInfo(path).isDir()) {
         if (!probe.open(path, true))

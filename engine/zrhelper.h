@@ -15,8 +15,10 @@ public:
     ZRHelper() {}
 
     // Fills the item when the path opens (as a disc for folders and disc images) with video or
-    // audio; on false the item is left as it was.
-    static bool getMediaInfo(QString path, PlayItemInfo *item);
+    // audio; on false the item is left as it was. Off the main thread the length of a file walked
+    // through (chained Ogg) is its whole length, unless wholeLength is false: then it is that of
+    // the pages walked so far, and the probe, handed over, finds the rest as the file plays.
+    static bool getMediaInfo(QString path, PlayItemInfo *item, bool wholeLength = true);
     static bool isDVDDir(QString path);
     static bool hasVedeoOrAudio(QString path);
 

@@ -145,7 +145,8 @@ void QMediaPlayWindow::OnExecute()
                 first = item;
                 found = true;
             }
-        });
+        },
+        true);
     if (found)
         emit emitLoadedPlayFile(first);
     else

@@ -1,13 +1,18 @@
 // The loading threads' walk and probe: which files a set of paths yields, the progress reports,
 // the playable items, and the stop flag, on real folders, links, a FIFO and media fixtures.
 #include "engine/qmediafileloader.h"
+#include "walkgate.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace {
 
@@ -40,6 +45,7 @@ private slots:
     void probeReports();
     void probeFindsPlayableFilesOnly();
     void stopDuringProbe();
+    void firstFileToPlayWaitsForNoWalk();
 
 private:
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
@@ -168,6 +174,46 @@ void tst_QMediaFileLoader::stopDuringProbe()
         });
     QCOMPARE(reports, 1);
     QCOMPARE(found, 1);
+}
+
+// As on a slow share, the walk through an Ogg file's pages held after its first block: the file played first is found
+// at once, as long as the pages walked so far, if any (its length grows as it plays); a file only listed waits for its
+// whole length.
+void tst_QMediaFileLoader::firstFileToPlayWaitsForNoWalk()
+{
+    const QString chain = path("noise.ogg");
+    QCOMPARE(QProcess::execute("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                          "anoisesrc=seed=7:amplitude=0.5:sample_rate=48000:duration=60", "-ac", "2",
+                                          "-c:a", "flac", "-compression_level", "0", chain}),
+             0);
+    QVERIFY(QFileInfo(chain).size() > 4 * qint64(WalkGate::kBlock));
+    const std::atomic<bool> stop{false};
+    for (const bool playsFirst : {true, false}) {
+        // Walked anew each time: nothing kept from the walk before.
+        QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(chain).constData(), nullptr, 0) == 0);
+        walkGate().close(1);
+        std::atomic<bool> found{false};
+        unsigned long long length = 0;
+        std::thread loading([&] {
+            QMediaFileLoader(stop).probeFiles(
+                {chain}, [](const QList<QString> &) {},
+                [&](const PlayItemInfo &item) {
+                    length = item.Duration_;
+                    found = true;
+                },
+                playsFirst);
+        });
+        const bool foundWhileHeld = QTest::qWaitFor([&] { return found.load(); }, playsFirst ? 30000 : 3000);
+        walkGate().open();
+        loading.join();
+        if (playsFirst) {
+            QVERIFY2(foundWhileHeld, "the file to play was found only once its walk went on");
+            QVERIFY2(length < 59000000, qPrintable(QString::number(length)));
+        } else {
+            QVERIFY2(!foundWhileHeld, "a file listed was found before its walk went on");
+            QVERIFY2(length > 59900000 && length < 60100000, qPrintable(QString::number(length)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_QMediaFileLoader)
