@@ -30,8 +30,10 @@ constexpr unsigned char kBeginsStream = 0x02;
 constexpr unsigned char kEndsStream = 0x04;
 // How much of a stream's first packet says its codec and clock: a Speex header is the longest read.
 constexpr int kIdentification = 80;
-// The reads of the walk: each page is looked at in a block already read.
+// The reads of the walk: each page is looked at in a block already read. The first reads are smaller, each twice
+// the one before, so that on a slow disk the first pages are told of before a whole block has come.
 constexpr int kBlock = 1 << 20;
+constexpr int kFirstBlock = 128 << 10;
 // Past this size a file whose last pages are its first link's, as far on in their numbering as the sizes of its
 // first pages say and further on at each place sampled on the way, is taken as one link without a walk through all
 // its pages: a large Ogg file is mostly a film.
@@ -603,18 +605,22 @@ private:
     std::vector<OggPageFields> m_truePositions;
 };
 
-// The input read a block at a time.
+// The input read a block at a time, the first reads from `first` bytes on, each twice the one before.
 class Blocks
 {
 public:
-    explicit Blocks(const OggBytes &read, int block = kBlock) : m_read(read), m_data(size_t(block)) {}
+    explicit Blocks(const OggBytes &read, int block = kBlock, int first = kBlock)
+        : m_read(read), m_data(size_t(block)), m_next(std::min(first, block))
+    {
+    }
 
     // size bytes from byte on, or null when the input ends first.
     const unsigned char *at(int64_t byte, int size)
     {
         if (byte < m_at || byte + size > m_at + m_size) {
             m_at = byte;
-            m_size = std::max(0, m_read(byte, m_data.data(), int(m_data.size())));
+            m_size = std::max(0, m_read(byte, m_data.data(), m_next));
+            m_next = int(std::min(m_data.size(), size_t(m_next) * 2));
         }
         return byte + size <= m_at + m_size ? m_data.data() + (byte - m_at) : nullptr;
     }
@@ -638,6 +644,7 @@ public:
 private:
     const OggBytes &m_read;
     std::vector<unsigned char> m_data;
+    int m_next;
     int64_t m_at = 0;
     int m_size = 0;
 };
@@ -830,7 +837,7 @@ void findOggLinks(const OggBytes &read, int64_t size, const std::function<void(c
         }
         return read(byte, data, bytes);
     };
-    Blocks blocks(reading);
+    Blocks blocks(reading, kBlock, kFirstBlock);
     for (std::optional<Page> page = pageFrom(blocks, 0); page; page = pageFrom(blocks, page->byte + page->size)) {
         if (stop && *stop)
             return;

@@ -32,6 +32,12 @@ Running &running()
     return walks;
 }
 
+int64_t sinceEpoch()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }
 
 std::shared_ptr<OggLinkWalk> OggLinkWalk::of(const std::string &path)
@@ -84,13 +90,14 @@ void OggLinkWalk::walkThrough()
 {
     const int file = m_file;
     const OggBytes read = [this, file](int64_t byte, unsigned char *data, int size) {
-        const auto began = std::chrono::steady_clock::now();
+        const int64_t began = sinceEpoch();
+        m_readSince = began;
         ssize_t got;
         do
             got = ::pread(file, data, size_t(size), byte);
         while (got < 0 && errno == EINTR);
-        m_readNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
-                           .count();
+        m_readNanos += sinceEpoch() - began;
+        m_readSince = 0;
         return got > 0 ? int(got) : 0;
     };
     std::vector<OggLink> links;
@@ -189,6 +196,12 @@ bool OggLinkWalk::waitPast(int64_t byte, const std::atomic<bool> *stop) const
 {
     return waitUntil([this, byte] { return m_found.all || m_found.walked > byte; }, stop,
                      std::chrono::steady_clock::time_point::max());
+}
+
+std::chrono::nanoseconds OggLinkWalk::timeReading() const
+{
+    const int64_t since = m_readSince;
+    return std::chrono::nanoseconds(m_readNanos + (since ? sinceEpoch() - since : 0));
 }
 
 OggLinkWalk::Found OggLinkWalk::found() const

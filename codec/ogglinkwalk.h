@@ -57,8 +57,8 @@ public:
     // Appends the links found from the index `from` on; whether they were all found then. walking, when set, takes
     // the link being walked as far as its pages are walked, or none.
     bool linksFrom(size_t from, std::vector<OggLink> &into, std::optional<OggLink> *walking = nullptr) const;
-    // How long the walk has spent reading the file so far.
-    std::chrono::nanoseconds timeReading() const { return std::chrono::nanoseconds(m_readNanos.load()); }
+    // How long the walk has spent reading the file so far, the read under way counted as far as it has gone.
+    std::chrono::nanoseconds timeReading() const;
 
     // grew is called on the walk's thread each time a link is found, outside any lock of the walk's but the one
     // that makes the calls one at a time; what was found before is not told. Answers a number for forget().
@@ -91,6 +91,8 @@ private:
     OggLinkCache::File m_identity;
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_readNanos{0};
+    // When the read under way began, on the steady clock; 0 between reads.
+    std::atomic<int64_t> m_readSince{0};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_grown;
     std::vector<OggLink> m_links;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The start of Ogg files not walked before on a slow share (bench_slowstart: each read of the walk through the pages
-# 250 ms late), beside ffprobe's open of the same file from the page cache, a run of each in turn: one link of FLAC of
-# 21 MB, two links of 10.5 MB, seven such links, and 8,000 links of a second of Opus (all sound alone, so that the
-# open looks for a link of pictures). Made in a temporary folder, each removed once measured.
+# slowstart_run.sh [share|disk]: the start of Ogg files not walked before on a slow share (bench_slowstart: each read
+# of the walk through the pages 250 ms late) or a disk of 1 MiB/s behind a page cache, beside ffprobe's open of the
+# same file from the page cache, a run of each in turn: one link of FLAC of 21 MB, two links of 10.5 MB, seven such
+# links, and 8,000 links of a second of Opus (all sound alone, so that the open looks for a link of pictures). Made in
+# a temporary folder, each removed once measured.
 set -euo pipefail
+store=${1:-share}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZR_BUILD_DIR:-$top/build}
 [ -x "$build/bin/bench_slowstart" ] || bash "$top/scripts/build.sh"
@@ -26,7 +28,7 @@ flac 440 14 "$work/c.ogg"
 flac 880 14 "$work/d.ogg"
 ff -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a libopus -b:a 40k "$work/second.opus"
 TIMEFORMAT=%R
-echo "## Ogg files on a slow share: the open, the start and a close during the open"
+echo "## Ogg files on a slow $store: the open, the start and a close during the open"
 for kind in one two seven opus; do
   case $kind in
     one) cat "$work/a.ogg" >"$work/file.ogg" ;;
@@ -39,7 +41,7 @@ for kind in one two seven opus; do
   echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
   : >"$work/runs"
   for run in 1 2 3; do
-    ours=$("$build/bin/bench_slowstart" "$work/file.ogg" 1 | head -1)
+    ours=$("$build/bin/bench_slowstart" "$work/file.ogg" 1 "$store" | head -1)
     probe=$({ time ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/file.ogg" >/dev/null 2>&1; } 2>&1)
     probe=$(awk -v s="$probe" 'BEGIN { print s * 1000 }')
     start=$(awk '{ for (i = 1; i < NF; ++i) if ($i == "start_ms") print $(i + 1) }' <<<"$ours")

@@ -1254,7 +1254,7 @@ void TestOggLinks::cutAheadOfTheWalkIsWalkedToItsData()
     const QString path = copyOf(made(file), QStringLiteral("cutahead.ogg"));
     QVERIFY2(!path.isEmpty(), "ffmpeg made no chain");
     const QByteArray name = QFile::encodeName(path);
-    walkGate().close(1);
+    walkGate().close(WalkGate::kBlock);
     QVERIFY(codecOpenFile(m_player, name.constData(), 0, 0, nullptr, nullptr));
     QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
     QVERIFY(::truncate(name.constData(), qint64(QFileInfo(path).size() * left)) == 0);
@@ -1315,9 +1315,9 @@ void TestOggLinks::playStartsWhileTheWalkIsHeld_data()
 
 void TestOggLinks::playStartsWhileTheWalkIsHeld()
 {
-    // As on a slow disk or share: the walk's reads held after its first block. The open returns, and the play
-    // starts and runs on, while the walk stands there: nothing waits for it beyond the pages the play starts from.
-    // Once it goes on, the length grows to the whole file's.
+    // As on a slow disk or share: the walk's reads held once their first 128 KiB have come. The open returns, and the
+    // play starts and runs on, while the walk stands there: nothing waits for it beyond the pages the play starts
+    // from, nor for a whole block of its reads. Once it goes on, the length grows to the whole file's.
     QFETCH(QString, file);
     const Made chain = made(file);
     QVERIFY2(!chain.links.isEmpty(), "ffmpeg made no chain");
@@ -1325,7 +1325,7 @@ void TestOggLinks::playStartsWhileTheWalkIsHeld()
     for (const double link : chain.links)
         sum += link;
     QVERIFY(touched(chain.path));
-    walkGate().close(1);
+    walkGate().close(128 << 10);
     QElapsedTimer opening;
     opening.start();
     QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
@@ -1361,7 +1361,7 @@ void TestOggLinks::closeWaitsForNoRead()
     QVERIFY2(!chain.links.isEmpty(), "ffmpeg made no chain");
     QVERIFY(touched(chain.path));
     const QByteArray path = QFile::encodeName(chain.path);
-    walkGate().close(1);
+    walkGate().close(WalkGate::kBlock);
     uint64_t probe = 0;
     if (player) {
         QVERIFY(codecOpenFile(m_player, path.constData(), 0, 0, nullptr, nullptr));
@@ -1657,7 +1657,7 @@ void TestOggLinks::playHoldsAtTheEndOfTheLinksFound()
     // stood in or in the next one, the position running on with it, never back.
     const Made chain = made(file);
     QVERIFY2(chain.links.size() == 40, "ffmpeg made no chain");
-    walkGate().close(3);
+    walkGate().close(3 * WalkGate::kBlock);
     QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
     QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
     const double found = codecGetDuration(m_player) / 1e6;
@@ -1751,7 +1751,7 @@ void TestOggLinks::linkOfPicturesAlonePlaysToTheLinksFound()
     codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
     // Walked anew, not taken from the walk of the row before.
     QVERIFY(touched(chain.path));
-    walkGate().close(1);
+    walkGate().close(WalkGate::kBlock);
     QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
     QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
     const double found = codecGetDuration(m_player) / 1e6;
@@ -1803,7 +1803,7 @@ void TestOggLinks::picturesKeptInTheDecoderAtALinksEndAreShown()
     codecSetGlobalOption(1, 8);
     NumberedPictures pictures;
     codecSetFrameCallback(m_player, &NumberedPictures::callback, &pictures);
-    walkGate().close(1);
+    walkGate().close(WalkGate::kBlock);
     QVERIFY(codecOpenFile(m_player, QFile::encodeName(chain.path).constData(), 0, 0, nullptr, nullptr));
     QVERIFY(waitForValue([] { return walkGate().holding(); }, [](bool holding) { return holding; }, 30000));
     const double end = chain.links.at(0);

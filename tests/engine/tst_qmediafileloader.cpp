@@ -191,7 +191,7 @@ void tst_QMediaFileLoader::firstFileToPlayWaitsForNoWalk()
     for (const bool playsFirst : {true, false}) {
         // Walked anew each time: nothing kept from the walk before.
         QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(chain).constData(), nullptr, 0) == 0);
-        walkGate().close(1);
+        walkGate().close(WalkGate::kBlock);
         std::atomic<bool> found{false};
         unsigned long long length = 0;
         std::thread loading([&] {
